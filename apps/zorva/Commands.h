@@ -1,0 +1,36 @@
+// The host program's commands. Each returns the process exit status: 0 success, 1 any error (user
+// message and technical text on stderr), 2 filters refused, 64 bad usage.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zorva::app {
+
+constexpr int kExitOk = 0;
+constexpr int kExitError = 1;
+constexpr int kExitRefused = 2;
+constexpr int kExitUsage = 64;
+
+struct UsageError {
+    std::string message;
+};
+
+// Arguments after the command name, read as "--flag value" options and positionals.
+class Args {
+public:
+    explicit Args(std::vector<std::string> args) : args_(std::move(args)) {}
+    // The value after `flag`, removed from the list; empty when absent; UsageError when it has none.
+    std::string Take(const std::string& flag);
+    std::vector<std::string> TakeAll(const std::string& flag);
+    bool TakeSwitch(const std::string& flag);
+    // What is left; UsageError on a leftover option.
+    std::vector<std::string> Positionals() const;
+
+private:
+    std::vector<std::string> args_;
+};
+
+int SqlCommand(Args& args);
+
+} // namespace zorva::app

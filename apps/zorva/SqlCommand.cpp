@@ -1,0 +1,104 @@
+// zorva sql: runs one statement or block on a database file and prints the result as tab-separated
+// lines (column names first). NULL prints as an empty field, numbers as Oracle's TO_CHAR prints
+// them, dates as YYYY-MM-DD HH:MM:SS.
+#include "apps/zorva/Commands.h"
+#include "apps/zorva/HostDatabase.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+
+#include <iostream>
+#include <iterator>
+#include <regex>
+
+namespace zorva::app {
+namespace {
+
+// -p values: an integer binds as integer, a decimal as float, DD/MM/YYYY as a date, the rest as text.
+void BindCommandLineValue(Param& p, const std::string& text)
+{
+    static const std::regex integer(R"([+-]?\d+)");
+    static const std::regex decimal(R"([+-]?(\d+\.\d*|\.\d+))");
+    static const std::regex date(R"(\d{2}/\d{2}/\d{4})");
+    std::int64_t i;
+    if (std::regex_match(text, integer) && TryStrToInt(text, i)) {
+        p.SetAsInteger(i);
+    } else if (std::regex_match(text, decimal)) {
+        p.SetAsFloat(std::stod(text));
+    } else if (std::regex_match(text, date)) {
+        FormatSettings fs;
+        fs.ShortDateFormat = "dd/mm/yyyy";
+        DateTime d;
+        if (TryStrToDateTime(text, d, fs)) p.SetAsDate(d);
+        else p.SetAsString(text);
+    } else {
+        p.SetAsString(text);
+    }
+}
+
+std::string PrintValue(const Value& v)
+{
+    switch (v.Kind()) {
+    case ValueKind::Null: return {};
+    case ValueKind::Integer: return OracleNumberText(v.AsInteger());
+    case ValueKind::Float: return OracleNumberText(v.AsFloat());
+    case ValueKind::DateTime: return v.AsDateTime().ToIso();
+    case ValueKind::Blob: return "<BLOB " + std::to_string(v.AsBytes().size()) + " bytes>";
+    case ValueKind::Text: {
+        // One row a line: line breaks and tabs inside a value would break the layout.
+        std::string s = v.AsString();
+        for (char& c : s)
+            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        return s;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+int SqlCommand(Args& args)
+{
+    const std::string dbPath = args.Take("--db");
+    const auto paramArgs = args.TakeAll("-p");
+    const auto rest = args.Positionals();
+    if (dbPath.empty()) throw UsageError{"--db is required"};
+    if (rest.size() > 1) throw UsageError{"give the SQL as one argument (quote it)"};
+    std::string sql;
+    if (rest.empty()) sql.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    else sql = rest[0];
+
+    try {
+        HostDatabase host(dbPath);
+        Query q;
+        q.SetDatabaseName(host.Name());
+        q.SQL().SetText(sql);
+        for (const auto& pv : paramArgs) {
+            const auto eq = pv.find('=');
+            if (eq == std::string::npos || eq == 0) throw UsageError{"-p takes NAME=VALUE, not '" + pv + "'"};
+            BindCommandLineValue(q.ParamByName(pv.substr(0, eq)), pv.substr(eq + 1));
+        }
+        // A statement that describes columns is a query; everything else is executed.
+        q.Open();
+        if (q.FieldCount() == 0) {
+            q.Close();
+            return kExitOk;
+        }
+        std::string line;
+        for (int i = 0; i < q.FieldCount(); ++i) line += (i ? "\t" : "") + q.Fields(i).FieldName();
+        std::cout << line << '\n';
+        for (; !q.Eof(); q.Next()) {
+            line.clear();
+            for (int i = 0; i < q.FieldCount(); ++i) line += (i ? "\t" : "") + PrintValue(q.Fields(i).AsValue());
+            std::cout << line << '\n';
+        }
+        return kExitOk;
+    } catch (const Exception& e) {
+        std::cerr << "zorva sql: " << e.Message() << '\n';
+        return kExitError;
+    }
+}
+
+} // namespace zorva::app

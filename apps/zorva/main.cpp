@@ -1,0 +1,41 @@
+// zorva: the host program. It plays the part of the enterprise application that loads the report
+// module, and carries the command-line tools that work on its databases.
+#include "apps/zorva/Commands.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+void PrintUsage()
+{
+    std::cerr << "usage:\n"
+                 "  zorva sql --db FILE [-p NAME=VALUE]... [SQL]\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace zorva::app;
+    if (argc < 2) {
+        PrintUsage();
+        return kExitUsage;
+    }
+    const std::string command = argv[1];
+    Args args(std::vector<std::string>(argv + 2, argv + argc));
+    try {
+        if (command == "sql") return SqlCommand(args);
+        if (command == "--help" || command == "help") {
+            PrintUsage();
+            return kExitOk;
+        }
+        std::cerr << "zorva: unknown command '" << command << "'\n";
+        PrintUsage();
+        return kExitUsage;
+    } catch (const UsageError& e) {
+        std::cerr << "zorva " << command << ": " << e.message << "\n";
+        PrintUsage();
+        return kExitUsage;
+    }
+}

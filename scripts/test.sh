@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test. ZORVA_SANITIZE=ON builds with AddressSanitizer and UBSan (CI does).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+san=${ZORVA_SANITIZE:-OFF}
+dir=build-test
+[ "$san" = ON ] && dir=build-asan
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVA_SANITIZE="$san" \
+      -DZORVA_WERROR="${ZORVA_WERROR:-OFF}" -DZORVA_BENCH=OFF >/dev/null
+cmake --build "$dir"
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/zorva-runtime}
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$dir"
+ctest --output-on-failure -j2 --timeout 600
