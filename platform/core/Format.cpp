@@ -384,7 +384,10 @@ std::string DateTimeToStr(DateTime value, const FormatSettings& settings)
 {
     std::string s = DateToStr(value, settings);
     const DateParts p = value.Decode();
-    if (p.hour || p.minute || p.second || p.millisecond) s += " " + FormatDateTime(settings.LongTimeFormat, value, settings);
+    if (p.hour || p.minute || p.second || p.millisecond) {
+        s += ' ';
+        s += FormatDateTime(settings.LongTimeFormat, value, settings);
+    }
     return s;
 }
 
