@@ -73,6 +73,25 @@ Query::~Query()
 {
     Close();
     ReleaseStatement();
+    Notify(QueryEvent::Destroyed);
+}
+
+int Query::AddListener(std::function<void(Query&, QueryEvent)> listener)
+{
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void Query::RemoveListener(int id)
+{
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Query::Notify(QueryEvent event)
+{
+    // A copy: a listener may remove itself (or others) while being told.
+    const auto listeners = listeners_;
+    for (const auto& l : listeners) l.second(*this, event);
 }
 
 void Query::SetDatabaseName(std::string name)
@@ -164,6 +183,7 @@ void Query::Open()
     bof_ = true;
     eof_ = rows_.empty();
     if (AfterOpen) AfterOpen(*this);
+    Notify(QueryEvent::Opened);
     Scrolled();
 }
 
@@ -196,6 +216,7 @@ void Query::Close()
     eof_ = bof_ = true;
     fetchedAll_ = true;
     if (AfterClose) AfterClose(*this);
+    Notify(QueryEvent::Closed);
 }
 
 bool Query::FetchOne()
@@ -225,6 +246,7 @@ void Query::CheckActive() const
 void Query::Scrolled()
 {
     if (AfterScroll) AfterScroll(*this);
+    Notify(QueryEvent::Scrolled);
 }
 
 void Query::First()
@@ -371,6 +393,7 @@ void Query::Post()
     changes_[cursor_] = std::move(editBuffer_);
     editBuffer_.clear();
     state_ = State::Browse;
+    Notify(QueryEvent::Changed);
 }
 
 void Query::Cancel()
@@ -384,6 +407,7 @@ void Query::CancelUpdates()
 {
     Cancel();
     changes_.clear();
+    Notify(QueryEvent::Changed);
 }
 
 } // namespace zorva

@@ -66,6 +66,9 @@ private:
 
 using Bookmark = std::int64_t;
 
+// What a query tells its listeners.
+enum class QueryEvent { Opened, Closed, Scrolled, Changed, Destroyed };
+
 class Query {
 public:
     enum class State { Inactive, Browse, Edit };
@@ -134,7 +137,14 @@ public:
     std::function<void(Query&)> AfterClose;
     std::function<void(Query&)> AfterScroll;
 
+    // Data-aware controls follow the query through listeners: any number of them (unlike the
+    // single event slots above, which belong to the query's owner), told after every open, close,
+    // move of the cursor and posted change, and when the query goes away. Returns the id to remove.
+    int AddListener(std::function<void(Query&, QueryEvent)> listener);
+    void RemoveListener(int id);
+
 private:
+    void Notify(QueryEvent event);
     friend class Field;
     friend class Database;
     const FormatSettings& Settings() const { return Format ? *Format : DefaultFormatSettings(); }
@@ -168,6 +178,8 @@ private:
     bool bof_ = true;
     bool fetchedAll_ = true;
     std::int64_t rowsAffected_ = 0;
+    std::vector<std::pair<int, std::function<void(Query&, QueryEvent)>>> listeners_;
+    int nextListener_ = 1;
 };
 
 } // namespace zorva
