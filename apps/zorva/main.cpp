@@ -10,7 +10,8 @@ namespace {
 void PrintUsage()
 {
     std::cerr << "usage:\n"
-                 "  zorva sql --db FILE [-p NAME=VALUE]... [SQL]\n";
+                 "  zorva sql --db FILE [-p NAME=VALUE]... [SQL]\n"
+                 "  zorva gui --db FILE [--modeless] [--company N] [--language N]\n";
 }
 
 } // namespace
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     Args args(std::vector<std::string>(argv + 2, argv + argc));
     try {
         if (command == "sql") return SqlCommand(args);
+        if (command == "gui") return GuiCommand(args, argc, argv);
         if (command == "--help" || command == "help") {
             PrintUsage();
             return kExitOk;

@@ -1,0 +1,47 @@
+// zorva gui: plays the host application. Opens its own connection, makes the company current,
+// leaves the session rows, loads the report module, hands it the connection, opens the report
+// window (modal, or modeless until the last window closes), then tears the module down.
+#include "apps/zorva/Commands.h"
+#include "apps/zorva/HostDatabase.h"
+#include "apps/zorva/ModuleHost.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
+
+#include <QApplication>
+
+#include <iostream>
+
+namespace zorva::app {
+
+int GuiCommand(Args& args, int argc, char** argv)
+{
+    const std::string dbPath = args.Take("--db");
+    const std::string companyText = args.Take("--company");
+    const std::string languageText = args.Take("--language");
+    const bool modeless = args.TakeSwitch("--modeless");
+    if (!args.Positionals().empty()) throw UsageError{"unexpected argument " + args.Positionals()[0]};
+    if (dbPath.empty()) throw UsageError{"--db is required"};
+    std::int64_t company = 1, language = 1;
+    if (!companyText.empty() && !TryStrToInt(companyText, company)) throw UsageError{"--company takes a number"};
+    if (!languageText.empty() && !TryStrToInt(languageText, language)) throw UsageError{"--language takes a number"};
+
+    QApplication app(argc, argv);
+    try {
+        HostDatabase host(dbPath);
+        PrepareSession(host.GetDatabase(), static_cast<int>(company),
+                       {dbPath, host.GetConnection().UserName(), static_cast<int>(language), static_cast<int>(company)});
+        ModuleHost module;
+        module.DBSync(&host.GetConnection());
+        module.Report(!modeless);
+        if (modeless) app.exec();
+        module.LibExit();
+        module.Unload();
+        return kExitOk;
+    } catch (const Exception& e) {
+        std::cerr << "zorva gui: " << e.Message() << '\n';
+        return kExitError;
+    }
+}
+
+} // namespace zorva::app

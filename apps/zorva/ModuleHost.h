@@ -1,0 +1,45 @@
+// The host's side of the report module: writes the session rows a real host writes, loads
+// libsup055.so, and drives its three exports.
+#pragma once
+
+#include <string>
+
+namespace zorva {
+class Connection;
+class Database;
+}
+
+namespace zorva::app {
+
+struct SessionHandOff {
+    std::string serverName;
+    std::string userName;
+    int language = 1;
+    int defaultCompany = 1;
+};
+
+// Makes `company` current on the host's connection and leaves the "*BDE*" session rows for the module.
+void PrepareSession(Database& host, int company, const SessionHandOff& handOff);
+
+class ModuleHost {
+public:
+    // Loads the library (ZORVA_MODULE, else ../lib/libsup055.so beside this program).
+    ModuleHost();
+    ~ModuleHost();
+    ModuleHost(const ModuleHost&) = delete;
+    ModuleHost& operator=(const ModuleHost&) = delete;
+
+    void DBSync(Connection* handle);
+    void Report(bool modal);
+    void LibExit();
+    // Unloads the library (also done by the destructor).
+    void Unload();
+
+private:
+    void* library_ = nullptr;
+    void (*dbSync_)(void*, Connection*, void*) = nullptr;
+    void (*report_)(void*, unsigned char) = nullptr;
+    void (*libExit_)() = nullptr;
+};
+
+} // namespace zorva::app
