@@ -1,0 +1,455 @@
+// The report object: bands, groups, names, pipelines, handlers and the print entry points.
+#include "platform/report/Report.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
+#include "platform/report/DataPipeline.h"
+#include "platform/report/ReportDevices.h"
+#include "platform/report/ReportGenerator.h"
+
+#include <QPrinter>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace zorva {
+
+const char* BandTypeName(BandType type)
+{
+    switch (type) {
+    case BandType::Title:
+        return "title";
+    case BandType::Header:
+        return "header";
+    case BandType::GroupHeader:
+        return "groupHeader";
+    case BandType::Detail:
+        return "detail";
+    case BandType::GroupFooter:
+        return "groupFooter";
+    case BandType::Summary:
+        return "summary";
+    case BandType::Footer:
+        return "footer";
+    }
+    return "";
+}
+
+double ReportBand::Height() const
+{
+    return MmToUnits(report_->Units, height_);
+}
+void ReportBand::SetHeight(double v)
+{
+    height_ = UnitsToMm(report_->Units, v);
+}
+
+ReportComponent& ReportBand::Add(std::unique_ptr<ReportComponent> component)
+{
+    AttachComponent(*component, report_, this, nullptr);
+    components_.push_back(std::move(component));
+    orderReady_ = false;
+    return *components_.back();
+}
+
+ReportGroup::ReportGroup(Report* report, std::string name)
+    : Name(std::move(name)), header_(std::make_unique<ReportBand>(report, BandType::GroupHeader)),
+      footer_(std::make_unique<ReportBand>(report, BandType::GroupFooter))
+{
+    header_->group_ = this;
+    footer_->group_ = this;
+}
+
+double PrinterSetup::PageWidth() const
+{
+    return PaperOrientation == Orientation::Portrait ? PaperWidth : PaperHeight;
+}
+double PrinterSetup::PageHeight() const
+{
+    return PaperOrientation == Orientation::Portrait ? PaperHeight : PaperWidth;
+}
+
+void PrinterSetup::SetPaper(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        double w, h;
+    } papers[] = {{"A3", 297, 420},
+                  {"A4", 210, 297},
+                  {"A5", 148, 210},
+                  {"Letter", 215.9, 279.4},
+                  {"Legal", 215.9, 355.6}};
+    for (const auto& p : papers)
+        if (SameText(name, p.name)) {
+            PaperName = p.name;
+            PaperWidth = p.w;
+            PaperHeight = p.h;
+            return;
+        }
+    throw Exception("Unknown paper \"" + name + "\"");
+}
+
+namespace {
+PrinterChooser& DefaultChooserOverride()
+{
+    static PrinterChooser chooser;
+    return chooser;
+}
+} // namespace
+
+void SetDefaultPrinterChooser(PrinterChooser chooser)
+{
+    DefaultChooserOverride() = std::move(chooser);
+}
+
+PrinterChooser DefaultPrinterChooser()
+{
+    return DefaultChooserOverride() ? DefaultChooserOverride() : PrintDialogChooser();
+}
+
+Report::Report(std::string name) : Name(std::move(name))
+{
+}
+Report::~Report() = default;
+
+void Report::SetParent(Report* parent)
+{
+    parent_ = parent;
+    Units = parent->Units;
+    Setup = parent->Setup;
+    Format = parent->Format;
+}
+
+Report& Report::Root()
+{
+    Report* r = this;
+    while (r->parent_)
+        r = r->parent_;
+    return *r;
+}
+
+ReportBand& Report::BandSlot(std::unique_ptr<ReportBand>& slot, BandType type)
+{
+    if (!slot) slot = std::make_unique<ReportBand>(this, type);
+    return *slot;
+}
+
+ReportBand& Report::TitleBand()
+{
+    return BandSlot(title_, BandType::Title);
+}
+ReportBand& Report::HeaderBand()
+{
+    return BandSlot(header_, BandType::Header);
+}
+ReportBand& Report::DetailBand()
+{
+    return BandSlot(detail_, BandType::Detail);
+}
+ReportBand& Report::SummaryBand()
+{
+    return BandSlot(summary_, BandType::Summary);
+}
+ReportBand& Report::FooterBand()
+{
+    return BandSlot(footer_, BandType::Footer);
+}
+
+ReportBand* Report::FindBandOfType(BandType type) const
+{
+    switch (type) {
+    case BandType::Title:
+        return title_.get();
+    case BandType::Header:
+        return header_.get();
+    case BandType::Detail:
+        return detail_.get();
+    case BandType::Summary:
+        return summary_.get();
+    case BandType::Footer:
+        return footer_.get();
+    default:
+        return nullptr;
+    }
+}
+
+ReportGroup& Report::AddGroup(std::string name)
+{
+    groups_.push_back(std::make_unique<ReportGroup>(this, std::move(name)));
+    return *groups_.back();
+}
+
+namespace {
+
+// Visits every band of `report` and of its child reports, in print order.
+void ForEachBand(const Report& report, const std::function<void(ReportBand&)>& fn);
+
+void ForEachComponent(const ComponentList& list, const std::function<void(ReportComponent&)>& fn)
+{
+    for (auto& c : list) {
+        fn(*c);
+        if (c->Kind() == ComponentKind::Region) ForEachComponent(static_cast<Region&>(*c).Components(), fn);
+        if (c->Kind() == ComponentKind::SubReport)
+            ForEachBand(static_cast<SubReport&>(*c).ChildReport(),
+                        [&](ReportBand& band) { ForEachComponent(band.Components(), fn); });
+    }
+}
+
+void ForEachBand(const Report& report, const std::function<void(ReportBand&)>& fn)
+{
+    std::vector<ReportBand*> bands;
+    for (BandType t : {BandType::Title, BandType::Header})
+        if (auto* b = report.FindBandOfType(t)) bands.push_back(b);
+    for (auto& g : report.Groups())
+        bands.push_back(&g->Header());
+    if (auto* b = report.FindBandOfType(BandType::Detail)) bands.push_back(b);
+    for (auto it = report.Groups().rbegin(); it != report.Groups().rend(); ++it)
+        bands.push_back(&(*it)->Footer());
+    for (BandType t : {BandType::Summary, BandType::Footer})
+        if (auto* b = report.FindBandOfType(t)) bands.push_back(b);
+    for (ReportBand* b : bands) {
+        fn(*b);
+        for (auto& c : b->Components()) {
+            std::function<void(const ReportComponent&)> visit = [&](const ReportComponent& comp) {
+                if (comp.Kind() == ComponentKind::SubReport)
+                    ForEachBand(static_cast<const SubReport&>(comp).ChildReport(), fn);
+                if (comp.Kind() == ComponentKind::Region)
+                    for (auto& inner : static_cast<const Region&>(comp).Components())
+                        visit(*inner);
+            };
+            visit(*c);
+        }
+    }
+}
+
+void ForEachReport(Report& report, const std::function<void(Report&)>& fn)
+{
+    fn(report);
+    ForEachBand(report, [&](ReportBand& band) {
+        if (band.GetReport() != &report) return;
+        ForEachComponent(band.Components(), [&](ReportComponent& c) {
+            if (c.Kind() == ComponentKind::SubReport && c.GetReport() == &report)
+                ForEachReport(static_cast<SubReport&>(c).ChildReport(), fn);
+        });
+    });
+}
+
+} // namespace
+
+ReportComponent* Report::FindComponent(std::string_view name) const
+{
+    ReportComponent* found = nullptr;
+    ForEachBand(*this, [&](ReportBand& band) {
+        if (found) return;
+        for (auto& c : band.Components()) {
+            std::function<void(ReportComponent&)> visit = [&](ReportComponent& comp) {
+                if (!found && SameText(comp.Name, name)) found = &comp;
+                if (comp.Kind() == ComponentKind::Region)
+                    for (auto& inner : static_cast<Region&>(comp).Components())
+                        visit(*inner);
+            };
+            visit(*c);
+        }
+    });
+    return found;
+}
+
+ReportBand* Report::FindBand(std::string_view name) const
+{
+    ReportBand* found = nullptr;
+    ForEachBand(*this, [&](ReportBand& band) {
+        if (!found && SameText(band.Name, name)) found = &band;
+    });
+    return found;
+}
+
+ReportGroup* Report::FindGroup(std::string_view name) const
+{
+    ReportGroup* found = nullptr;
+    ForEachReport(const_cast<Report&>(*this), [&](Report& r) {
+        for (auto& g : r.groups_)
+            if (!found && SameText(g->Name, name)) found = g.get();
+    });
+    return found;
+}
+
+Report* Report::FindReport(std::string_view name)
+{
+    Report* found = nullptr;
+    ForEachReport(*this, [&](Report& r) {
+        if (!found && SameText(r.Name, name)) found = &r;
+    });
+    return found;
+}
+
+ReportBand& Report::Band(std::string_view name) const
+{
+    ReportBand* band = FindBand(name);
+    if (!band) throw Exception("Report band '" + std::string(name) + "' not found");
+    return *band;
+}
+
+void Report::ThrowNoComponent(std::string_view name)
+{
+    throw Exception("Report component '" + std::string(name) + "' not found");
+}
+
+void Report::RegisterPipeline(const std::string& name, DataPipeline* pipeline)
+{
+    Root().pipelines_[UpperAscii(name)] = pipeline;
+}
+
+DataPipeline* Report::FindPipeline(std::string_view name) const
+{
+    const Report* root = this;
+    while (root->parent_)
+        root = root->parent_;
+    const auto it = root->pipelines_.find(UpperAscii(name));
+    return it == root->pipelines_.end() ? nullptr : it->second;
+}
+
+int Report::BindHandler(const std::string& handler, std::function<void(ReportBand&)> fn)
+{
+    int bound = 0;
+    ForEachBand(*this, [&](ReportBand& band) {
+        if (SameText(band.BeforePrintHandler, handler)) band.BeforePrint = fn, ++bound;
+        if (SameText(band.AfterPrintHandler, handler)) band.AfterPrint = fn, ++bound;
+    });
+    return bound;
+}
+
+int Report::BindHandler(const std::string& handler, std::function<void(Report&)> fn)
+{
+    int bound = 0;
+    ForEachReport(*this, [&](Report& r) {
+        if (SameText(r.BeforePrintHandler, handler)) r.BeforePrint = fn, ++bound;
+        if (SameText(r.AfterPrintHandler, handler)) r.AfterPrint = fn, ++bound;
+    });
+    return bound;
+}
+
+void Report::Validate() const
+{
+    const double w = Setup.PageWidth(), h = Setup.PageHeight();
+    if (w <= 0 || h <= 0 || w > 650 || h > 650)
+        throw Exception("Paper size out of range (up to 650 mm a side)");
+    if (Setup.PrintableWidth() <= 0 || Setup.PrintableHeight() <= 0)
+        throw Exception("The margins leave no room on the page");
+    ForEachBand(*this, [&](ReportBand& band) {
+        ForEachComponent(band.Components(), [&](ReportComponent& c) {
+            std::set<const ReportComponent*> seen{&c};
+            for (const ReportComponent* s = c.ShiftRelativeTo; s; s = s->ShiftRelativeTo)
+                if (!seen.insert(s).second)
+                    throw Exception("Component '" + c.Name + "' shifts relative to itself through '" +
+                                    s->Name + "'");
+        });
+    });
+}
+
+ScreenDevice& Report::PageCache()
+{
+    if (!ownCache_) {
+        ownCache_ = std::make_unique<ScreenDevice>();
+        ownCache_->ProcessEventsWhileGenerating = false;
+    }
+    return *ownCache_;
+}
+
+void Report::AttachDevice(ReportDevice* device)
+{
+    if (device && std::find(devices_.begin(), devices_.end(), device) == devices_.end())
+        devices_.push_back(device);
+}
+
+void Report::DetachDevice(ReportDevice* device)
+{
+    devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end());
+}
+
+void Report::PrintToDevices()
+{
+    if (devices_.empty())
+        PrintTo({&PageCache()});
+    else
+        PrintTo(std::vector<ReportDevice*>(devices_));
+}
+
+void Report::PrintTo(const std::vector<ReportDevice*>& devices)
+{
+    if (parent_) throw Exception("A child report prints only inside its parent");
+    // A handler may let events run while pages are generated; a second request meanwhile is the same job.
+    if (printing_) return;
+    Validate();
+    printing_ = true;
+    cancelled_ = false;
+    struct Done {
+        Report* r;
+        ~Done() { r->printing_ = false; }
+    } done{this};
+
+    printDateTime_ = DateTime::Now();
+    ReportGenerator generator(*this);
+    std::vector<ReportDevice*> started;
+    try {
+        for (ReportDevice* d : devices) {
+            d->StartJob(*this);
+            started.push_back(d);
+        }
+        // A page total needs a counting run first (handlers run twice, as in any two-pass report).
+        int pageCount = 0;
+        if (generator.NeedsPageCount()) {
+            ReportGenerator counter(*this);
+            while (counter.NextPage())
+                ++pageCount;
+        }
+        generator.SetPageCount(pageCount);
+        while (!cancelled_) {
+            std::shared_ptr<ReportPage> page = generator.NextPage();
+            if (!page) break;
+            for (ReportDevice* d : devices)
+                d->ReceivePage(page);
+        }
+    } catch (...) {
+        for (ReportDevice* d : started)
+            d->EndJob(false);
+        throw;
+    }
+    for (ReportDevice* d : started)
+        d->EndJob(!cancelled_);
+}
+
+void Report::Print()
+{
+    if (SameText(DeviceType, "Screen")) {
+        bool attachedScreen = false;
+        for (ReportDevice* d : devices_)
+            attachedScreen |= dynamic_cast<ScreenDevice*>(d) != nullptr;
+        if (attachedScreen)
+            PrintToDevices();
+        else if (OnPreview)
+            OnPreview(*this);
+        else
+            PrintTo({&PageCache()});
+    } else if (SameText(DeviceType, "Printer")) {
+        PrintToPrinter();
+    } else if (SameText(DeviceType, "PDF")) {
+        if (PdfFileName.empty()) throw Exception("No file name for the PDF output");
+        PdfDevice pdf(QString::fromStdString(PdfFileName));
+        PrintTo({&pdf});
+    } else {
+        throw Exception("Unknown device type \"" + DeviceType + "\"");
+    }
+}
+
+void Report::PrintToPrinter()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    ApplySetup(printer, Setup);
+    const PrinterChooser chooser = ChoosePrinter ? ChoosePrinter : DefaultPrinterChooser();
+    if (!chooser(printer, *this, ShowPrintDialog)) return;
+    PrinterDevice device(&printer);
+    PrintTo({&device});
+}
+
+} // namespace zorva

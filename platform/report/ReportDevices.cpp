@@ -1,0 +1,193 @@
+// The screen page cache, and the PDF and printer devices that stream pages.
+#include "platform/report/ReportDevices.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/report/Report.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace zorva {
+
+ScreenDevice::ScreenDevice(QObject* parent) : QObject(parent)
+{
+}
+ScreenDevice::~ScreenDevice() = default;
+
+std::shared_ptr<const ReportPage> ScreenDevice::Page(int pageNo) const
+{
+    if (pageNo < 1 || pageNo > PageCount()) return nullptr;
+    return pages_[static_cast<size_t>(pageNo - 1)];
+}
+
+void ScreenDevice::Clear()
+{
+    pages_.clear();
+    complete_ = false;
+}
+
+std::size_t ScreenDevice::ByteSize() const
+{
+    std::size_t bytes = 0;
+    for (const auto& p : pages_)
+        bytes += p->ByteSize();
+    return bytes;
+}
+
+std::vector<TextHit> ScreenDevice::Search(const QString& text, Qt::CaseSensitivity cs) const
+{
+    std::vector<TextHit> hits;
+    if (text.isEmpty()) return hits;
+    for (const auto& page : pages_) {
+        for (const TextRun& run : page->Texts) {
+            const std::string runText = page->RunText(run);
+            if (!QString::fromStdString(runText).contains(text, cs)) continue;
+            const int font = run.Font & TextRun::kFontMask;
+            hits.push_back({page->PageNo,
+                            QRectF(ReportPage::ToMm(run.X), ReportPage::ToMm(run.Y),
+                                   ReportPage::ToMm(run.Width), page->Fonts->HeightMm(font)),
+                            runText});
+        }
+    }
+    return hits;
+}
+
+void ScreenDevice::StartJob(Report&)
+{
+    Clear();
+    generating_ = true;
+    lastEventsMs_ = 0;
+    emit jobStarted();
+}
+
+void ScreenDevice::ReceivePage(const std::shared_ptr<ReportPage>& page)
+{
+    page->Squeeze();
+    pages_.push_back(page);
+    emit pageAdded(page->PageNo);
+    if (!ProcessEventsWhileGenerating) return;
+    // Show the first page at once, then keep the window alive a few times a second.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (pages_.size() == 1 || now - lastEventsMs_ >= 100) {
+        lastEventsMs_ = now;
+        QCoreApplication::processEvents();
+    }
+}
+
+void ScreenDevice::SendTo(ReportDevice& device, Report& report) const
+{
+    device.StartJob(report);
+    try {
+        for (const auto& page : pages_)
+            device.ReceivePage(page);
+    } catch (...) {
+        device.EndJob(false);
+        throw;
+    }
+    device.EndJob(true);
+}
+
+void ScreenDevice::EndJob(bool completed)
+{
+    generating_ = false;
+    complete_ = completed;
+    // Page totals were left open while the pages were generated.
+    if (completed)
+        for (auto& page : pages_)
+            page->PageCount = PageCount();
+    emit jobFinished(completed);
+}
+
+void ApplySetup(QPrinter& printer, const PrinterSetup& setup)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(QPageLayout(
+        QPageSize(QSizeF(setup.PaperWidth, setup.PaperHeight), QPageSize::Millimeter),
+        setup.PaperOrientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    printer.setDocName(QString::fromStdString(setup.DocumentName));
+    printer.setCopyCount(std::max(1, setup.Copies));
+    printer.setDuplex(setup.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
+}
+
+PaintingDevice::~PaintingDevice() = default;
+
+bool PaintingDevice::BeginPainting(QPaintDevice* device)
+{
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(device)) {
+        painter_.reset();
+        return false;
+    }
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painted_ = 0;
+    return true;
+}
+
+void PaintingDevice::ReceivePage(const std::shared_ptr<ReportPage>& page)
+{
+    if (!painter_ || !Accepts(page->PageNo)) return;
+    if (painted_ > 0 && !NewSheet()) throw Exception("The output device refused a new page");
+    QPaintDevice* device = painter_->device();
+    PaintPage(*page, *painter_, device->logicalDpiX(), device->logicalDpiY());
+    ++painted_;
+}
+
+void PaintingDevice::EndJob(bool)
+{
+    if (painter_) painter_->end();
+    painter_.reset();
+}
+
+PdfDevice::PdfDevice(QString fileName) : fileName_(std::move(fileName))
+{
+}
+PdfDevice::~PdfDevice() = default;
+
+void PdfDevice::StartJob(Report& report)
+{
+    writer_ = std::make_unique<QPdfWriter>(fileName_);
+    const PrinterSetup& s = report.Setup;
+    writer_->setResolution(static_cast<int>(FontTable::kReferenceDpi));
+    writer_->setPageLayout(QPageLayout(QPageSize(QSizeF(s.PaperWidth, s.PaperHeight), QPageSize::Millimeter),
+                                       s.PaperOrientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                                    : QPageLayout::Portrait,
+                                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    writer_->setTitle(QString::fromStdString(s.DocumentName));
+    writer_->setCreator(QStringLiteral("zorva report engine"));
+    if (!BeginPainting(writer_.get()))
+        throw Exception("Cannot write the file \"" + fileName_.toStdString() + "\"");
+}
+
+bool PdfDevice::NewSheet()
+{
+    return writer_->newPage();
+}
+
+void PdfDevice::EndJob(bool completed)
+{
+    PaintingDevice::EndJob(completed);
+    writer_.reset();
+}
+
+void PrinterDevice::StartJob(Report&)
+{
+    if (!BeginPainting(printer_)) throw Exception("The printer could not be started");
+}
+
+bool PrinterDevice::NewSheet()
+{
+    return printer_->newPage();
+}
+
+bool PrinterDevice::Accepts(int pageNo) const
+{
+    if (printer_->printRange() != QPrinter::PageRange || printer_->fromPage() == 0) return true;
+    return pageNo >= printer_->fromPage() && pageNo <= printer_->toPage();
+}
+
+} // namespace zorva

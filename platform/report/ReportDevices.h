@@ -1,0 +1,126 @@
+// Where generated pages go. The screen device keeps them (the page cache a viewer shows, searchable);
+// the PDF and printer devices paint each page as it arrives and keep none, so their memory stays flat
+// whatever the length of the report.
+#pragma once
+
+#include "platform/report/ReportPage.h"
+
+#include <QObject>
+#include <QPainter>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QPdfWriter;
+class QPrinter;
+
+namespace zorva {
+
+class Report;
+struct PrinterSetup;
+
+class ReportDevice {
+public:
+    virtual ~ReportDevice() = default;
+    virtual void StartJob(Report& report) = 0;
+    virtual void ReceivePage(const std::shared_ptr<ReportPage>& page) = 0;
+    // `completed` is false when the job failed or was cancelled.
+    virtual void EndJob(bool completed) = 0;
+};
+
+struct TextHit {
+    int PageNo;
+    QRectF RectMm;
+    std::string Text; // the whole run that matched
+};
+
+// The page cache.
+class ScreenDevice : public QObject, public ReportDevice {
+    Q_OBJECT
+public:
+    explicit ScreenDevice(QObject* parent = nullptr);
+    ~ScreenDevice() override;
+
+    // Lets the application process events while the pages are generated (a viewer shows page 1
+    // before the last one exists).
+    bool ProcessEventsWhileGenerating = true;
+
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    // 1-based; nullptr when that page does not exist (yet).
+    std::shared_ptr<const ReportPage> Page(int pageNo) const;
+    bool Generating() const { return generating_; }
+    bool Complete() const { return complete_; }
+    void Clear();
+    std::size_t ByteSize() const;
+
+    // Sends the cached pages to another device (printing what is on screen without generating again).
+    void SendTo(ReportDevice& device, Report& report) const;
+
+    // Runs containing `text` on every cached page, in page order.
+    std::vector<TextHit> Search(const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
+
+    void StartJob(Report& report) override;
+    void ReceivePage(const std::shared_ptr<ReportPage>& page) override;
+    void EndJob(bool completed) override;
+
+signals:
+    void jobStarted();
+    void pageAdded(int pageNo);
+    void jobFinished(bool completed);
+
+private:
+    std::vector<std::shared_ptr<ReportPage>> pages_;
+    bool generating_ = false;
+    bool complete_ = false;
+    qint64 lastEventsMs_ = 0;
+};
+
+// The page layout of `setup` on a printer: paper, orientation, no margins (pages carry their own).
+void ApplySetup(QPrinter& printer, const PrinterSetup& setup);
+
+// Paints pages on any QPagedPaintDevice-like target one by one.
+class PaintingDevice : public ReportDevice {
+public:
+    ~PaintingDevice() override;
+    void ReceivePage(const std::shared_ptr<ReportPage>& page) override;
+    void EndJob(bool completed) override;
+    int PagesPainted() const { return painted_; }
+
+protected:
+    // Starts painting on the device; false when it cannot.
+    bool BeginPainting(class QPaintDevice* device);
+    // Moves to a new sheet; false when the device refuses.
+    virtual bool NewSheet() = 0;
+    virtual bool Accepts(int /*pageNo*/) const { return true; }
+
+    std::unique_ptr<QPainter> painter_;
+    int painted_ = 0;
+};
+
+class PdfDevice : public PaintingDevice {
+public:
+    explicit PdfDevice(QString fileName);
+    ~PdfDevice() override;
+    void StartJob(Report& report) override;
+    void EndJob(bool completed) override;
+
+private:
+    bool NewSheet() override;
+    QString fileName_;
+    std::unique_ptr<QPdfWriter> writer_;
+};
+
+// Prints on a printer that the caller prepared (the print dialog's choice); honours its page range.
+class PrinterDevice : public PaintingDevice {
+public:
+    explicit PrinterDevice(QPrinter* printer) : printer_(printer) {}
+    void StartJob(Report& report) override;
+
+private:
+    bool NewSheet() override;
+    bool Accepts(int pageNo) const override;
+    QPrinter* printer_;
+};
+
+} // namespace zorva

@@ -1,0 +1,95 @@
+// Fills pages from a report, one page per call, into device-independent display lists.
+//
+// Each band print is laid out into a block of drawing operations with positions relative to the
+// band's top ("content"), then placed on the page. A band that does not fit in the rest of the page
+// moves to the next one when it fits on a page, and otherwise is cut between its operations (text
+// lines, sub-report rows) and continues under the next page's header, so nothing is clipped or lost.
+// A sub-report is laid out in full inside its band's content, so whatever follows it (or shifts
+// under it) lands after its printed end.
+#pragma once
+
+#include "platform/report/ReportPage.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorva {
+
+class DataComponent;
+class DataPipeline;
+class DBCalc;
+class Report;
+class ReportBand;
+class ReportComponent;
+class ReportGroup;
+class TextComponent;
+
+class ReportGenerator {
+public:
+    explicit ReportGenerator(Report& report);
+    ~ReportGenerator();
+
+    // Whether a component prints the page total.
+    bool NeedsPageCount() const;
+    // The page total when known before the pages (a counting run); 0 leaves it to the devices.
+    void SetPageCount(int count) { pageCount_ = count; }
+    // The next page, or nullptr when the report is complete.
+    std::shared_ptr<ReportPage> NextPage();
+
+    struct Content;
+    struct Job;
+    class BandStream;
+
+private:
+    struct ReportState;
+    ReportState& StateOf(Report& report);
+    void Start();
+    bool RunJob();
+    bool Emit(Content& content, double& offset);
+    void EmitRange(const Content& content, double from, double to, double dy);
+    double ChooseCut(const Content& content, double from, double limit) const;
+    void PrintFixedBand(ReportBand* band, double y, bool advance);
+    void CarryKeptGroup();
+
+    // Layout of bands and components into content.
+    double LayoutBand(ReportBand& band, Content& out, double yBase, double xOrigin);
+    void LayoutList(const std::vector<ReportComponent*>& order, Content& out, double yBase, double xOrigin,
+                    double shift, std::uint64_t serial, double& contentBottom, double& designBottom);
+    void LayoutComponent(ReportComponent& c, Content& out, double yBase, double xOrigin, double shift,
+                         std::uint64_t serial);
+    double LayoutText(TextComponent& c, const std::string& text, Content& out, double x, double y,
+                      bool pageTotal);
+    double FillChild(Report& child, Content& out, double y0, double xOrigin);
+    std::string DataText(DataComponent& c);
+    DataPipeline* PipelineOf(DataComponent& c);
+    int FontOf(TextComponent& c);
+    void RunCalcs(Report& report, bool reset, const ReportGroup* group);
+
+    Report& report_;
+    std::shared_ptr<FontTable> fonts_;
+    std::vector<std::unique_ptr<ReportState>> states_;
+    std::unique_ptr<BandStream> stream_;
+    std::unique_ptr<Content> pending_, scratch_, carry_;
+    std::shared_ptr<ReportPage> page_;
+    std::deque<int> openGroups_;
+    int pageNo_ = 0;
+    int pageCount_ = 0;
+    bool started_ = false, done_ = false, empty_ = false;
+    bool haveJob_ = false, jobStarted_ = false, bodyStarted_ = false;
+    double offset_ = 0;
+    double y_ = 0, limit_ = 0, bodyTop_ = 0;
+    double carryHeight_ = 0;
+    size_t reprintLimit_ = SIZE_MAX;
+    struct KeepMark {
+        bool active = false;
+        const ReportGroup* group = nullptr;
+        double y = 0;
+        size_t texts = 0, textBytes = 0, extras = 0, lines = 0, rects = 0, images = 0, openGroups = 0;
+    } keep_;
+    std::unique_ptr<Job> job_;
+};
+
+} // namespace zorva
