@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 #include "platform/ui/Dispatcher.h"
+#include "src/data/ModuleFormat.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,7 +102,7 @@ TNumEdit::~TNumEdit() = default;
 
 const zorva::FormatSettings& TNumEdit::Settings() const
 {
-    return settings_ ? *settings_ : zorva::DefaultFormatSettings();
+    return settings_ ? *settings_ : sup055::ModuleFormat();
 }
 
 QChar TNumEdit::DecimalSeparator() const

@@ -5,7 +5,7 @@
 // number lies outside it.
 //
 // The text is the only state: `Value` is read from it every time. The separators are those of the
-// format settings at the moment of use (the module's own by default in the module, settable here).
+// format settings at the moment of use: the module's own unless others are handed over.
 // Enter, exit and key events come from the platform's dispatcher like every other control's; the
 // range check runs inside the exit so that a refused exit fires no `OnExit`.
 #pragma once
@@ -56,7 +56,7 @@ public:
     bool Ctl3D() const { return ctl3D_; }
     void SetCtl3D(bool ctl3D);
 
-    // The settings whose separators are read at each use; nullptr means DefaultFormatSettings().
+    // The settings whose separators are read at each use; nullptr means the module's (ModuleFormat).
     // The object must outlive the control.
     void SetFormatSettings(const zorva::FormatSettings* settings) { settings_ = settings; }
     const zorva::FormatSettings& Settings() const;

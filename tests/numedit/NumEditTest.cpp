@@ -5,10 +5,12 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "src/data/ModuleFormat.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,10 @@ protected:
         settings = zorva::FormatSettings::PtBR();
         window = std::make_unique<QWidget>();
         window->resize(320, 120);
+        // The window's first control takes the focus when it becomes active; the control under test
+        // comes next in tab order, then its neighbour.
+        start = new QLineEdit(window.get());
+        start->setGeometry(200, 10, 100, 26);
         edit = Make(10);
         other = Make(60);
         edit->OnEnter = [this](QObject*) { enterText.push_back(edit->text()); };
@@ -41,6 +47,7 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(start->hasFocus());
     }
 
     TNumEdit* Make(int top)
@@ -98,6 +105,7 @@ protected:
 
     zorva::FormatSettings settings;
     std::unique_ptr<QWidget> window;
+    QLineEdit* start = nullptr;
     TNumEdit* edit = nullptr;
     TNumEdit* other = nullptr;
     int beeps = 0;
@@ -487,6 +495,18 @@ TEST_F(NumEditTest, PropertiesRewriteTheText)
     edit->SetAlignment(Qt::AlignHCenter);
     EXPECT_TRUE(AllSelected());
     EXPECT_EQ(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
+TEST(NumEditDefaults, SeparatorsAreTheModulesWhenNoneAreHandedOver)
+{
+    const zorva::FormatSettings saved = sup055::ModuleFormat();
+    sup055::ModuleFormat().DecimalSeparator = ',';
+    TNumEdit edit;
+    edit.SetValue(1.5);
+    EXPECT_EQ(edit.text(), "1,50");
+    sup055::ModuleFormat().DecimalSeparator = '.';
+    EXPECT_EQ(edit.Value(), 150);
+    sup055::ModuleFormat() = saved;
 }
 
 // --- painting without the focus ---
