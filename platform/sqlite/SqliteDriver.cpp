@@ -62,6 +62,11 @@ std::shared_ptr<const PreparedInfo> Describe(sqlite3_stmt* stmt)
 
 } // namespace
 
+FieldType FieldTypeFromDecl(const char* declaredType)
+{
+    return TypeFromDecl(declaredType);
+}
+
 [[noreturn]] void ThrowSqliteError(sqlite3* db, int code)
 {
     const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);

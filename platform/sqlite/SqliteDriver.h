@@ -48,6 +48,9 @@ public:
 // Registers the plain SQLite driver under the name "SQLITE".
 void RegisterSqliteDriver();
 
+// The field type a declared column type reads as ("DATE" is a DateTime, "VARCHAR2(60)" a String ...).
+FieldType FieldTypeFromDecl(const char* declaredType);
+
 // Text of the last error of `db`, raised as EDatabaseError.
 [[noreturn]] void ThrowSqliteError(sqlite3* db, int code);
 

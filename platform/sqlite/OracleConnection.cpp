@@ -1,0 +1,836 @@
+// The "ORACLE" driver's connection and statements: translation cache, preparation, binding by
+// Oracle's names (hidden SYSDATE and USER included), execution of single statements and of
+// PL/SQL blocks in a savepoint, stored routines as SQL functions, and Oracle's error texts.
+#include "platform/sqlite/OracleEngine.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/sqlite/OracleErrors.h"
+#include "platform/sqlite/OracleFunctions.h"
+#include "platform/sqlite/OracleRoles.h"
+#include "platform/sqlite/OracleTranslator.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace zorva {
+namespace {
+
+constexpr size_t kIdlePerText = 4;
+
+SysdateClock& GlobalClock()
+{
+    static SysdateClock clock;
+    return clock;
+}
+
+bool StartsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
+
+std::string QuoteParts(const std::string& dotted)
+{
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = dotted.find('.', start);
+        out += "\"" + UpperAscii(dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start)) + "\"";
+        if (dot == std::string::npos) break;
+        out += ".";
+        start = dot + 1;
+    }
+    return out;
+}
+
+// SQLite's error text in Oracle's words.
+[[noreturn]] void ThrowMapped(const std::string& msg)
+{
+    using oracle::Fail;
+    if (StartsWith(msg, "ORA-")) {
+        int code = std::atoi(msg.c_str() + 4);
+        throw EDatabaseError(msg, code);
+    }
+    if (StartsWith(msg, "no such table") || StartsWith(msg, "no such view")) oracle::FailNoTable();
+    if (StartsWith(msg, "no such column: ")) oracle::FailInvalidIdentifier(QuoteParts(msg.substr(16)));
+    if (StartsWith(msg, "no such function: ")) oracle::FailInvalidIdentifier(QuoteParts(msg.substr(18)));
+    if (StartsWith(msg, "ambiguous column name")) Fail(918, "column ambiguously defined");
+    if (StartsWith(msg, "UNIQUE constraint failed") || StartsWith(msg, "PRIMARY KEY constraint failed")) {
+        std::string what = msg.substr(msg.find(':') + 1);
+        while (!what.empty() && what[0] == ' ') what.erase(0, 1);
+        Fail(1, "unique constraint (" + what + ") violated");
+    }
+    if (StartsWith(msg, "NOT NULL constraint failed: ")) {
+        std::string col = msg.substr(28);
+        Fail(1400, "cannot insert NULL into (" + QuoteParts(col) + ")");
+    }
+    if (StartsWith(msg, "CHECK constraint failed: ORA_DATE_")) Fail(1861, "literal does not match format string");
+    if (StartsWith(msg, "CHECK constraint failed")) Fail(2290, "check constraint (" + msg.substr(msg.find(':') + 2) + ") violated");
+    if (StartsWith(msg, "FOREIGN KEY constraint failed")) Fail(2291, "integrity constraint violated - parent key not found");
+    if (msg.find("already exists") != std::string::npos) Fail(955, "name is already used by an existing object");
+    if (msg.find("syntax error") != std::string::npos || StartsWith(msg, "incomplete input")) oracle::FailNotEnded();
+    if (StartsWith(msg, "misuse of aggregate")) Fail(934, "group function is not allowed here");
+    if (msg.find("values were supplied") != std::string::npos || msg.find("values for") != std::string::npos)
+        Fail(947, "not enough values");
+    if (StartsWith(msg, "datatype mismatch")) Fail(932, "inconsistent datatypes");
+    if (StartsWith(msg, "integer overflow")) Fail(1426, "numeric overflow");
+    if (StartsWith(msg, "database is locked") || StartsWith(msg, "database table is locked"))
+        Fail(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+    Fail(600, "internal error code, arguments: [sqlite], [" + msg + "]");
+}
+
+Value FromSqlite(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        if (!p || n == 0) return Value();
+        return Value(std::string_view(p, static_cast<size_t>(n)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+        const int n = sqlite3_value_bytes(v);
+        return Value::FromBytes(Bytes(p, p + n));
+    }
+    default: return Value();
+    }
+}
+
+void ToSqliteResult(sqlite3_context* ctx, const Value& v)
+{
+    switch (v.Kind()) {
+    case ValueKind::Null: sqlite3_result_null(ctx); break;
+    case ValueKind::Integer: sqlite3_result_int64(ctx, v.AsInteger()); break;
+    case ValueKind::Float: sqlite3_result_double(ctx, v.AsFloat()); break;
+    case ValueKind::DateTime: {
+        const std::string s = v.AsDateTime().ToIso();
+        sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case ValueKind::Text: {
+        const std::string s = v.AsString();
+        if (s.empty()) sqlite3_result_null(ctx);
+        else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case ValueKind::Blob: {
+        const Bytes b = v.AsBytes();
+        sqlite3_result_blob64(ctx, b.data(), b.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+// A translated text, with what its statements need at run time.
+struct Compiled {
+    oracle::Program program;
+    // For each Oracle parameter: the (step, SQLite index) pairs it binds.
+    std::vector<std::vector<std::pair<int, int>>> positions;
+    // For each step: its hidden parameters (SQLite index, kind).
+    std::vector<std::vector<std::pair<int, oracle::HiddenParam>>> hidden;
+    std::vector<ColumnInfo> columns; // of a single-step text, filled at its first preparation
+    bool described = false;
+};
+
+struct Prepared {
+    std::shared_ptr<Compiled> compiled;
+    std::vector<sqlite3_stmt*> stmts; // per step; null until first needed
+};
+
+} // namespace
+
+class OracleStatement;
+
+struct OracleConnection::Impl : oracle::Catalog {
+    OracleConnection* owner = nullptr;
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, std::shared_ptr<Compiled>> programs;
+    std::unordered_map<std::string, std::vector<Prepared>> idle;
+    std::unordered_set<OracleStatement*> live;
+    std::set<std::string> registeredRoutines;
+    std::exception_ptr pending; // what a stored routine threw inside SQLite
+    SysdateClock clock;
+    std::string user;
+    std::string activeRole;
+
+    // Catalog cache, valid for one schema version.
+    int schemaVersion = -1;
+    std::unordered_map<std::string, std::string> tables; // upper-case name → physical name
+    std::unordered_map<std::string, std::vector<std::string>> columns;
+
+    ~Impl() override { CloseAll(); }
+    void CloseAll();
+
+    // ---- Catalog ----
+    void Refresh()
+    {
+        sqlite3_stmt* st = nullptr;
+        int version = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (version == schemaVersion) return;
+        schemaVersion = version;
+        tables.clear();
+        columns.clear();
+        const char* sql = "SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
+                          "UNION ALL SELECT name FROM sqlite_temp_schema WHERE type IN ('table','view')";
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                if (name) tables.emplace(UpperAscii(name), name);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+
+    std::optional<std::string> ResolveTable(const std::string& name) override
+    {
+        Refresh();
+        const std::string upper = UpperAscii(name);
+        if (auto it = tables.find(upper); it != tables.end()) return it->second;
+        const std::string own = UpperAscii(user) + "." + upper;
+        if (auto it = tables.find(own); it != tables.end()) return it->second;
+        std::optional<std::string> found;
+        const std::string suffix = "." + upper;
+        for (const auto& [key, physical] : tables) {
+            if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                key.find('.') == key.size() - suffix.size()) {
+                if (found) return std::nullopt; // in several schemas: no public synonym
+                found = physical;
+            }
+        }
+        return found;
+    }
+
+    std::vector<std::string> Columns(const std::string& physical) override
+    {
+        Refresh();
+        auto it = columns.find(physical);
+        if (it != columns.end()) return it->second;
+        std::vector<std::string> names;
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "SELECT name FROM pragma_table_info(" + std::string("'") +
+                                [&] {
+                                    std::string s;
+                                    for (char c : physical) s += c == '\'' ? std::string("''") : std::string(1, c);
+                                    return s;
+                                }() +
+                                "')";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                if (n) names.emplace_back(n);
+            }
+        }
+        sqlite3_finalize(st);
+        columns.emplace(physical, names);
+        return names;
+    }
+
+    std::optional<oracle::RoutineInfo> FindRoutine(const std::string& dottedName) override
+    {
+        const StoredRoutine* r = GlobalRoutines().Find(dottedName);
+        if (!r) return std::nullopt;
+        return oracle::RoutineInfo{UpperAscii(r->Name), r->MinArgs, r->MaxArgs, r->IsFunction};
+    }
+
+    std::string CurrentSchema() override { return UpperAscii(user); }
+
+    // ---- stored routines as SQL functions ----
+    struct RoutineBinding {
+        Impl* impl;
+        std::string name;
+    };
+
+    static void CallRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+    {
+        auto* b = static_cast<RoutineBinding*>(sqlite3_user_data(ctx));
+        try {
+            const StoredRoutine* r = GlobalRoutines().Find(b->name);
+            if (!r || !r->Body) throw EDatabaseError("ORA-06508: PL/SQL: could not find program unit being called", 6508);
+            std::vector<Value> args;
+            args.reserve(static_cast<size_t>(argc));
+            for (int i = 0; i < argc; ++i) args.push_back(FromSqlite(argv[i]));
+            RoutineContext rc{*b->impl->owner, b->impl->owner->session_};
+            ToSqliteResult(ctx, r->Body(rc, args));
+        } catch (const std::exception& e) {
+            b->impl->pending = std::current_exception();
+            sqlite3_result_error(ctx, e.what(), -1);
+        } catch (...) {
+            b->impl->pending = std::current_exception();
+            sqlite3_result_error(ctx, "ORA-06510: PL/SQL: unhandled user-defined exception", -1);
+        }
+    }
+
+    // Every routine of the registry becomes a SQL function of its full dotted name (views may call
+    // them too); new registrations are picked up at the next translation.
+    void RegisterRoutines()
+    {
+        for (const std::string& name : GlobalRoutines().Names()) {
+            if (registeredRoutines.count(name)) continue;
+            auto* binding = new RoutineBinding{this, name};
+            const int rc = sqlite3_create_function_v2(
+                db, name.c_str(), -1, SQLITE_UTF8, binding, CallRoutine, nullptr, nullptr,
+                [](void* p) { delete static_cast<RoutineBinding*>(p); });
+            if (rc != SQLITE_OK) ThrowSqliteError(db, rc);
+            registeredRoutines.insert(name);
+        }
+    }
+
+    DateTime Now() const
+    {
+        if (clock) return clock();
+        if (GlobalClock()) return GlobalClock()();
+        const DateTime now = DateTime::Now();
+        // Oracle's DATE keeps whole seconds.
+        const DateParts p = now.Decode();
+        return DateTime::Encode(p.year, p.month, p.day, p.hour, p.minute, p.second);
+    }
+
+    std::string UserValue() const { return UpperAscii(user); }
+
+    // ---- running SQL ----
+    void CheckOpen() const
+    {
+        if (!db) throw EDatabaseError("Database connection is closed");
+    }
+
+    sqlite3_stmt* PrepareSql(const std::string& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                                          nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            ThrowMapped(sqlite3_errmsg(db));
+        }
+        if (!st) oracle::FailInvalidStatement();
+        return st;
+    }
+
+    // Raises the error of a failed step: a routine's own exception as it was thrown, else SQLite's
+    // text in Oracle's words.
+    [[noreturn]] void ThrowStepError(sqlite3_stmt* st)
+    {
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_reset(st);
+        if (pending) {
+            std::exception_ptr e = pending;
+            pending = nullptr;
+            std::rethrow_exception(e);
+        }
+        ThrowMapped(msg);
+    }
+
+    void Exec(const char* sql)
+    {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            const std::string msg = err ? err : sqlite3_errstr(rc);
+            sqlite3_free(err);
+            ThrowMapped(msg);
+        }
+    }
+
+    std::shared_ptr<Compiled> Compile(const std::string& sql)
+    {
+        if (auto it = programs.find(sql); it != programs.end()) return it->second;
+        RegisterRoutines();
+        auto c = std::make_shared<Compiled>();
+        c->program = oracle::Translate(sql, *this);
+        const auto& prog = c->program;
+        c->positions.resize(prog.params.size());
+        c->hidden.resize(prog.steps.size());
+        for (size_t s = 0; s < prog.steps.size(); ++s) {
+            const auto& slots = prog.steps[s].text.slots;
+            for (size_t k = 0; k < slots.size(); ++k) {
+                const int slot = slots[k];
+                const int index = static_cast<int>(k) + 1;
+                if (slot >= 0) c->positions[static_cast<size_t>(slot)].emplace_back(static_cast<int>(s), index);
+                else c->hidden[s].emplace_back(index, static_cast<oracle::HiddenParam>(slot));
+            }
+        }
+        if (prog.cacheable) programs.emplace(sql, c);
+        return c;
+    }
+};
+
+class OracleStatement : public Statement {
+public:
+    OracleStatement(std::shared_ptr<OracleConnection::Impl> impl, std::string key, Prepared prepared)
+        : impl_(std::move(impl)), key_(std::move(key)), p_(std::move(prepared))
+    {
+        const auto& prog = p_.compiled->program;
+        if (p_.stmts.empty()) p_.stmts.assign(prog.steps.size(), nullptr);
+        values_.resize(prog.params.size());
+        types_.resize(prog.params.size(), BindType::Auto);
+        bound_.assign(prog.params.size(), false);
+        // A single statement is prepared at once, so that its errors and columns are known before
+        // it runs; the steps of a block are prepared when they first run (a step may create what
+        // the next one names).
+        if (prog.steps.size() == 1 && prog.steps[0].kind == oracle::Step::Sql) {
+            Stmt(0);
+            Describe();
+        }
+        impl_->live.insert(this);
+    }
+
+    ~OracleStatement() override
+    {
+        impl_->live.erase(this);
+        if (!impl_->db) return;
+        for (sqlite3_stmt* st : p_.stmts)
+            if (st) sqlite3_reset(st);
+        if (!p_.compiled->program.cacheable) {
+            Finalize();
+            return;
+        }
+        auto& pool = impl_->idle[key_];
+        if (pool.size() < kIdlePerText) {
+            for (sqlite3_stmt* st : p_.stmts)
+                if (st) sqlite3_clear_bindings(st);
+            pool.push_back(std::move(p_));
+        } else {
+            Finalize();
+        }
+    }
+
+    void Finalize()
+    {
+        for (sqlite3_stmt*& st : p_.stmts) {
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
+    }
+
+    void Detach()
+    {
+        Finalize();
+        detached_ = true;
+    }
+
+    const std::vector<std::string>& ParamNames() const override { return p_.compiled->program.params; }
+
+    void Bind(std::string_view name, const Value& value, BindType type) override
+    {
+        CheckUsable();
+        if (running_) Reset();
+        const auto& names = p_.compiled->program.params;
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (!SameText(names[k], name)) continue;
+            values_[k] = value;
+            types_[k] = type;
+            bound_[k] = true;
+            for (const auto& [step, index] : p_.compiled->positions[k])
+                if (p_.stmts[static_cast<size_t>(step)]) BindOne(p_.stmts[static_cast<size_t>(step)], index, value, type);
+            return;
+        }
+    }
+
+    void Execute() override
+    {
+        CheckUsable();
+        const auto& prog = p_.compiled->program;
+        for (size_t k = 0; k < bound_.size(); ++k)
+            if (!bound_[k]) oracle::Fail(1008, "not all variables bound");
+        running_ = hasRow_ = false;
+        done_ = true;
+        rowsAffected_ = 0;
+        impl_->pending = nullptr;
+        if (prog.steps.size() == 1 && prog.steps[0].kind == oracle::Step::Sql && !prog.block) {
+            sqlite3_stmt* st = Stmt(0);
+            sqlite3_reset(st);
+            BindHidden(0, st);
+            running_ = true;
+            done_ = false;
+            Step(st);
+            if (done_ && sqlite3_column_count(st) == 0) rowsAffected_ = sqlite3_changes64(impl_->db);
+            return;
+        }
+        if (!prog.block) {
+            for (size_t s = 0; s < prog.steps.size(); ++s) RunStep(s);
+            return;
+        }
+        impl_->Exec("SAVEPOINT ORA_BLOCK");
+        try {
+            for (size_t s = 0; s < prog.steps.size(); ++s) RunStep(s);
+        } catch (...) {
+            try {
+                impl_->Exec("ROLLBACK TO ORA_BLOCK");
+                impl_->Exec("RELEASE ORA_BLOCK");
+            } catch (...) {
+            }
+            throw;
+        }
+        impl_->Exec("RELEASE ORA_BLOCK");
+    }
+
+    int ColumnCount() const override { return static_cast<int>(p_.compiled->columns.size()); }
+    const ColumnInfo& Column(int index) const override { return p_.compiled->columns.at(static_cast<size_t>(index)); }
+
+    bool Fetch(std::vector<Value>& row) override
+    {
+        CheckUsable();
+        if (!running_ || p_.stmts.empty() || !p_.stmts[0]) return false;
+        sqlite3_stmt* st = p_.stmts[0];
+        if (!hasRow_ && !done_) Step(st);
+        if (!hasRow_) return false;
+        const size_t n = p_.compiled->columns.size();
+        row.resize(n);
+        for (size_t i = 0; i < n; ++i) row[i] = Read(st, static_cast<int>(i));
+        hasRow_ = false;
+        return true;
+    }
+
+    std::int64_t RowsAffected() const override { return rowsAffected_; }
+
+    void Reset() override
+    {
+        for (sqlite3_stmt* st : p_.stmts)
+            if (st) sqlite3_reset(st);
+        running_ = hasRow_ = false;
+        done_ = true;
+    }
+
+private:
+    void CheckUsable() const
+    {
+        if (detached_ || !impl_->db) throw EDatabaseError("Database connection is closed");
+    }
+
+    sqlite3_stmt* Stmt(size_t step)
+    {
+        sqlite3_stmt*& st = p_.stmts[step];
+        if (!st) {
+            st = impl_->PrepareSql(p_.compiled->program.steps[step].text.sql);
+            // Values bound before this step was prepared.
+            for (size_t k = 0; k < bound_.size(); ++k) {
+                if (!bound_[k]) continue;
+                for (const auto& [s, index] : p_.compiled->positions[k])
+                    if (static_cast<size_t>(s) == step) BindOne(st, index, values_[k], types_[k]);
+            }
+        }
+        return st;
+    }
+
+    void Describe()
+    {
+        Compiled& c = *p_.compiled;
+        if (c.described) return;
+        sqlite3_stmt* st = p_.stmts[0];
+        const int n = sqlite3_column_count(st);
+        c.columns.clear();
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo info;
+            const char* name = sqlite3_column_name(st, i);
+            info.Name = name ? name : "";
+            info.Type = FieldTypeFromDecl(sqlite3_column_decltype(st, i));
+            if (static_cast<size_t>(i) < c.program.columnHints.size() &&
+                c.program.columnHints[static_cast<size_t>(i)] == oracle::ColumnHint::DateTime)
+                info.Type = FieldType::DateTime;
+            c.columns.push_back(std::move(info));
+        }
+        c.described = true;
+    }
+
+    void BindHidden(size_t step, sqlite3_stmt* st)
+    {
+        for (const auto& [index, kind] : p_.compiled->hidden[step]) {
+            const std::string v = kind == oracle::HiddenParam::Sysdate ? impl_->Now().ToIso() : impl_->UserValue();
+            sqlite3_bind_text(st, index, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        }
+    }
+
+    void BindOne(sqlite3_stmt* st, int index, const Value& value, BindType type)
+    {
+        int rc = SQLITE_OK;
+        switch (value.Kind()) {
+        case ValueKind::Null: rc = sqlite3_bind_null(st, index); break;
+        case ValueKind::Integer: rc = sqlite3_bind_int64(st, index, value.AsInteger()); break;
+        case ValueKind::Float: rc = sqlite3_bind_double(st, index, value.AsFloat()); break;
+        case ValueKind::DateTime: {
+            const DateTime dt = type == BindType::Date ? value.AsDateTime().DatePart() : value.AsDateTime();
+            const std::string text = dt.ToIso();
+            rc = sqlite3_bind_text(st, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case ValueKind::Text: {
+            const std::string text = value.AsString();
+            // Oracle: a text of length zero is NULL.
+            if (text.empty()) rc = sqlite3_bind_null(st, index);
+            else rc = sqlite3_bind_text(st, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case ValueKind::Blob: {
+            const Bytes bytes = value.AsBytes();
+            rc = sqlite3_bind_blob64(st, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) ThrowSqliteError(impl_->db, rc);
+    }
+
+    void Step(sqlite3_stmt* st)
+    {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            hasRow_ = true;
+        } else if (rc == SQLITE_DONE) {
+            done_ = true;
+        } else {
+            running_ = false;
+            impl_->ThrowStepError(st);
+        }
+    }
+
+    void RunStep(size_t s)
+    {
+        const oracle::Step& step = p_.compiled->program.steps[s];
+        switch (step.kind) {
+        case oracle::Step::Sql: {
+            sqlite3_stmt* st = Stmt(s);
+            sqlite3_reset(st);
+            BindHidden(s, st);
+            for (;;) {
+                const int rc = sqlite3_step(st);
+                if (rc == SQLITE_ROW) continue;
+                if (rc == SQLITE_DONE) break;
+                impl_->ThrowStepError(st);
+            }
+            if (sqlite3_column_count(st) == 0) rowsAffected_ += sqlite3_changes64(impl_->db);
+            sqlite3_reset(st);
+            break;
+        }
+        case oracle::Step::Call: {
+            std::vector<Value> args;
+            if (!step.text.sql.empty()) {
+                sqlite3_stmt* st = Stmt(s);
+                sqlite3_reset(st);
+                BindHidden(s, st);
+                const int rc = sqlite3_step(st);
+                if (rc != SQLITE_ROW) impl_->ThrowStepError(st);
+                for (int i = 0; i < sqlite3_column_count(st); ++i) args.push_back(FromSqlite(sqlite3_column_value(st, i)));
+                sqlite3_reset(st);
+            }
+            const StoredRoutine* r = GlobalRoutines().Find(step.routine.name);
+            if (!r || !r->Body) oracle::Fail(6508, "PL/SQL: could not find program unit being called");
+            RoutineContext rc{*impl_->owner, impl_->owner->SessionValues()};
+            r->Body(rc, args);
+            break;
+        }
+        case oracle::Step::SetRole:
+            oracle::CheckRole(impl_->db, step.role, step.password);
+            impl_->activeRole = step.role;
+            break;
+        case oracle::Step::CreateRole: oracle::StoreRole(impl_->db, step.role, step.password); break;
+        case oracle::Step::Commit:
+            if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("COMMIT");
+            break;
+        case oracle::Step::Rollback:
+            if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("ROLLBACK");
+            break;
+        case oracle::Step::Nothing: break;
+        }
+    }
+
+    Value Read(sqlite3_stmt* st, int i) const
+    {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT: return Value(sqlite3_column_double(st, i));
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            std::string_view s(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+            if (p_.compiled->columns[static_cast<size_t>(i)].Type == FieldType::DateTime)
+                if (auto dt = DateTime::ParseIso(s)) return Value(*dt);
+            if (s.empty()) return Value();
+            return Value(s);
+        }
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
+            return Value::FromBytes(Bytes(p, p + sqlite3_column_bytes(st, i)));
+        }
+        default: return Value();
+        }
+    }
+
+    std::shared_ptr<OracleConnection::Impl> impl_;
+    std::string key_;
+    Prepared p_;
+    std::vector<Value> values_;
+    std::vector<BindType> types_;
+    std::vector<bool> bound_;
+    bool running_ = false;
+    bool hasRow_ = false;
+    bool done_ = true;
+    bool detached_ = false;
+    std::int64_t rowsAffected_ = 0;
+};
+
+void OracleConnection::Impl::CloseAll()
+{
+    for (OracleStatement* s : live) s->Detach();
+    live.clear();
+    for (auto& [text, pool] : idle)
+        for (auto& p : pool)
+            for (sqlite3_stmt* st : p.stmts) sqlite3_finalize(st);
+    idle.clear();
+    programs.clear();
+    db = nullptr;
+}
+
+// ---- OracleConnection ----
+
+OracleConnection::OracleConnection(const std::string& path, std::string userName)
+    : SqliteConnection(path, userName), impl_(std::make_shared<Impl>())
+{
+    impl_->owner = this;
+    impl_->db = Native();
+    impl_->user = std::move(userName);
+    sqlite3* db = Native();
+    // Double quotes name things; never let an unknown quoted name pass as a string literal.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    oracle::RegisterOracleFunctions(db);
+    Impl* impl = impl_.get();
+    auto sysdate = [](sqlite3_context* ctx, int, sqlite3_value**) {
+        auto* i = static_cast<Impl*>(sqlite3_user_data(ctx));
+        const std::string s = i->Now().ToIso();
+        sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    };
+    auto user = [](sqlite3_context* ctx, int, sqlite3_value**) {
+        auto* i = static_cast<Impl*>(sqlite3_user_data(ctx));
+        const std::string s = i->UserValue();
+        if (s.empty()) sqlite3_result_null(ctx);
+        else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    };
+    sqlite3_create_function_v2(db, "ORA_SYSDATE", 0, SQLITE_UTF8, impl, sysdate, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8, impl, user, nullptr, nullptr, nullptr);
+    impl_->Exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY");
+    impl_->RegisterRoutines();
+}
+
+OracleConnection::~OracleConnection()
+{
+    OracleConnection::Close();
+}
+
+void OracleConnection::Close()
+{
+    if (impl_) impl_->CloseAll();
+    SqliteConnection::Close();
+}
+
+std::unique_ptr<Statement> OracleConnection::Prepare(const std::string& sql)
+{
+    impl_->CheckOpen();
+    auto it = impl_->idle.find(sql);
+    if (it != impl_->idle.end() && !it->second.empty()) {
+        Prepared p = std::move(it->second.back());
+        it->second.pop_back();
+        return std::make_unique<OracleStatement>(impl_, sql, std::move(p));
+    }
+    Prepared p;
+    p.compiled = impl_->Compile(sql);
+    return std::make_unique<OracleStatement>(impl_, sql, std::move(p));
+}
+
+void OracleConnection::SetClock(SysdateClock clock)
+{
+    impl_->clock = std::move(clock);
+}
+
+DateTime OracleConnection::Sysdate() const
+{
+    return impl_->Now();
+}
+
+std::string OracleConnection::OracleUser() const
+{
+    return impl_->UserValue();
+}
+
+std::string OracleConnection::ActiveRole() const
+{
+    return impl_->activeRole;
+}
+
+void OracleConnection::StartTransaction()
+{
+    impl_->CheckOpen();
+    impl_->Exec("BEGIN");
+}
+
+void OracleConnection::Commit()
+{
+    impl_->CheckOpen();
+    if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("COMMIT");
+}
+
+void OracleConnection::Rollback()
+{
+    impl_->CheckOpen();
+    if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("ROLLBACK");
+}
+
+bool OracleConnection::InTransaction() const
+{
+    return impl_->db && !sqlite3_get_autocommit(impl_->db);
+}
+
+std::string OracleConnection::TranslateText(const std::string& sql)
+{
+    impl_->CheckOpen();
+    impl_->RegisterRoutines();
+    const oracle::Program p = oracle::Translate(sql, *impl_);
+    std::string out;
+    for (const auto& s : p.steps) {
+        if (!out.empty()) out += ";\n";
+        switch (s.kind) {
+        case oracle::Step::Sql: out += s.text.sql; break;
+        case oracle::Step::Call: out += "CALL " + s.routine.name + (s.text.sql.empty() ? "" : " WITH " + s.text.sql); break;
+        case oracle::Step::SetRole: out += "SET ROLE " + s.role; break;
+        case oracle::Step::CreateRole: out += "CREATE ROLE " + s.role; break;
+        case oracle::Step::Commit: out += "COMMIT"; break;
+        case oracle::Step::Rollback: out += "ROLLBACK"; break;
+        case oracle::Step::Nothing: break;
+        }
+    }
+    return out;
+}
+
+void SetOracleClock(SysdateClock clock)
+{
+    GlobalClock() = std::move(clock);
+}
+
+std::unique_ptr<Connection> OracleDriver::Connect(const Strings& params)
+{
+    std::string path = params.Values("SERVER NAME");
+    if (path.empty()) path = params.Values("DATABASE NAME");
+    return std::make_unique<OracleConnection>(path, params.Values("USER NAME"));
+}
+
+void RegisterOracleEngine()
+{
+    RegisterDriver("ORACLE", [] { return std::make_unique<OracleDriver>(); });
+    RegisterSqliteDriver();
+}
+
+void CreateRole(Connection& connection, const std::string& role, const std::string& password)
+{
+    auto* c = dynamic_cast<SqliteConnection*>(&connection);
+    if (!c || !c->Native()) throw EDatabaseError("CreateRole needs an open connection of the embedded engine");
+    oracle::StoreRole(c->Native(), UpperAscii(role), password);
+}
+
+} // namespace zorva

@@ -1,0 +1,1072 @@
+#include "platform/sqlite/OracleFunctions.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace zorva::oracle {
+namespace {
+
+// ---- UTF-8 ----
+
+// Decodes one character at `i`; a malformed byte counts as one character of its own value.
+char32_t Decode(std::string_view s, size_t& i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto cont = [&](size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    if ((b0 & 0xE0) == 0xC0 && cont(i + 1)) {
+        const char32_t c = ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+        i += 2;
+        return c;
+    }
+    if ((b0 & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+        const char32_t c = ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
+                           (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+        i += 3;
+        return c;
+    }
+    if ((b0 & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+        const char32_t c = ((b0 & 0x07u) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12) |
+                           ((static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6) |
+                           (static_cast<unsigned char>(s[i + 3]) & 0x3Fu);
+        i += 4;
+        return c;
+    }
+    ++i;
+    return 0xDC00 + b0; // a lone byte, kept apart from real characters
+}
+
+void Encode(char32_t c, std::string& out)
+{
+    if (c >= 0xDC80 && c <= 0xDCFF) { // a lone byte decoded above
+        out += static_cast<char>(c - 0xDC00);
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::u32string ToChars(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) out += Decode(s, i);
+    return out;
+}
+
+std::string FromChars(std::u32string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (char32_t c : s) Encode(c, out);
+    return out;
+}
+
+// Letters of the Latin-1 Supplement and Latin Extended-A, mapped one to one as Oracle does.
+char32_t ToUpperChar(char32_t c)
+{
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c < 0xE0) return c;
+    if (c <= 0xFE) return c == 0xF7 ? c : c - 32;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x137) return c & 1 ? c - 1 : c;
+    if (c >= 0x139 && c <= 0x148) return c & 1 ? c : c - 1;
+    if (c >= 0x14A && c <= 0x177) return c & 1 ? c - 1 : c;
+    if (c >= 0x179 && c <= 0x17E) return c & 1 ? c : c - 1;
+    return c;
+}
+
+char32_t ToLowerChar(char32_t c)
+{
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 32;
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x100 && c <= 0x137) return c & 1 ? c : c + 1;
+    if (c >= 0x139 && c <= 0x148) return c & 1 ? c + 1 : c;
+    if (c >= 0x14A && c <= 0x177) return c & 1 ? c : c + 1;
+    if (c >= 0x179 && c <= 0x17E) return c & 1 ? c + 1 : c;
+    return c;
+}
+
+bool IsLetter(char32_t c)
+{
+    return ToUpperChar(c) != c || ToLowerChar(c) != c;
+}
+
+// ---- values ----
+
+struct Num {
+    bool isInt = true;
+    std::int64_t i = 0;
+    double d = 0;
+    double AsDouble() const { return isInt ? static_cast<double>(i) : d; }
+};
+
+std::optional<Num> ParseNumber(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\n' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\n' || s[e - 1] == '\r')) --e;
+    if (b == e) return std::nullopt;
+    const std::string t(s.substr(b, e - b));
+    size_t k = 0;
+    if (t[k] == '+' || t[k] == '-') ++k;
+    size_t digits = 0;
+    while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, ++digits;
+    bool fraction = false;
+    if (k < t.size() && t[k] == '.') {
+        fraction = true;
+        ++k;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    bool exponent = false;
+    if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
+        exponent = true;
+        ++k;
+        if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+        size_t ed = 0;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, ++ed;
+        if (ed == 0) return std::nullopt;
+    }
+    if (k != t.size()) return std::nullopt;
+    Num n;
+    if (!fraction && !exponent && t.size() < 19) {
+        n.i = std::strtoll(t.c_str(), nullptr, 10);
+        return n;
+    }
+    n.isInt = false;
+    n.d = std::strtod(t.c_str(), nullptr);
+    if (n.d == std::trunc(n.d) && std::fabs(n.d) < 9.0e15) {
+        n.isInt = true;
+        n.i = static_cast<std::int64_t>(n.d);
+    }
+    return n;
+}
+
+void ResultText(sqlite3_context* ctx, const std::string& s)
+{
+    if (s.empty()) sqlite3_result_null(ctx);
+    else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void ResultNum(sqlite3_context* ctx, const Num& n)
+{
+    if (n.isInt) sqlite3_result_int64(ctx, n.i);
+    else sqlite3_result_double(ctx, n.d);
+}
+
+void ResultDouble(sqlite3_context* ctx, double d)
+{
+    if (std::isnan(d) || std::isinf(d)) {
+        sqlite3_result_error(ctx, "ORA-01426: numeric overflow", -1);
+        return;
+    }
+    if (d == std::trunc(d) && std::fabs(d) < 9.0e15) sqlite3_result_int64(ctx, static_cast<std::int64_t>(d));
+    else sqlite3_result_double(ctx, d);
+}
+
+struct Failure {
+    const char* message;
+};
+
+// A text argument: NULL and '' give nothing; numbers in Oracle's text form; blobs as their bytes.
+std::optional<std::string> Text(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_INTEGER: return NumberText(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return NumberText(sqlite3_value_double(v));
+    default: {
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+        const int n = sqlite3_value_bytes(v);
+        if (n <= 0 || !p) return std::nullopt;
+        return std::string(p, static_cast<size_t>(n));
+    }
+    }
+}
+
+// A number argument; text that is not a number fails with ORA-01722.
+std::optional<Num> Number(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_INTEGER: {
+        Num n;
+        n.i = sqlite3_value_int64(v);
+        return n;
+    }
+    case SQLITE_FLOAT: {
+        Num n;
+        n.isInt = false;
+        n.d = sqlite3_value_double(v);
+        return n;
+    }
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const std::string_view s(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+        if (s.empty()) return std::nullopt;
+        auto n = ParseNumber(s);
+        if (!n) throw Failure{"ORA-01722: invalid number"};
+        return n;
+    }
+    default: throw Failure{"ORA-01722: invalid number"};
+    }
+}
+
+// A date argument: the engine's date text "YYYY-MM-DD HH:MM:SS" (or the date alone).
+std::optional<DateTime> Date(sqlite3_value* v)
+{
+    auto t = Text(v);
+    if (!t) return std::nullopt;
+    auto d = DateTime::ParseIso(*t);
+    if (!d) throw Failure{"ORA-01861: literal does not match format string"};
+    return d;
+}
+
+bool LooksLikeDate(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
+    return p && n >= 10 && p[4] == '-' && p[7] == '-' && DateTime::ParseIso(std::string_view(p, static_cast<size_t>(n)));
+}
+
+void ResultDate(sqlite3_context* ctx, DateTime d)
+{
+    ResultText(ctx, d.ToIso());
+}
+
+template <typename F>
+void Guarded(sqlite3_context* ctx, F&& f)
+{
+    try {
+        f();
+    } catch (const Failure& e) {
+        sqlite3_result_error(ctx, e.message, -1);
+    } catch (const Exception& e) {
+        sqlite3_result_error(ctx, e.Message().c_str(), -1);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+// ---- LIKE ----
+
+struct PatternItem {
+    enum { Char, One, Any } kind;
+    char32_t c;
+};
+
+bool MatchItems(const std::u32string& text, const std::vector<PatternItem>& pat)
+{
+    size_t t = 0, p = 0;
+    size_t starP = std::string::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pat.size() && pat[p].kind == PatternItem::Any) {
+            starP = ++p;
+            starT = t;
+        } else if (p < pat.size() && (pat[p].kind == PatternItem::One || pat[p].c == text[t])) {
+            ++p;
+            ++t;
+        } else if (starP != std::string::npos) {
+            p = starP;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p].kind == PatternItem::Any) ++p;
+    return p == pat.size();
+}
+
+void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        auto pattern = Text(argv[0]);
+        auto text = Text(argv[1]);
+        std::u32string escape;
+        if (argc > 2) {
+            auto e = Text(argv[2]);
+            if (!e) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+            escape = ToChars(*e);
+            if (escape.size() != 1) throw Failure{"ORA-01425: escape character must be character string of length 1"};
+        }
+        if (!pattern || !text) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        sqlite3_result_int(ctx, OracleLike(*text, *pattern, escape) ? 1 : 0);
+    });
+}
+
+// ---- number formats ----
+
+std::string Hashes(size_t n)
+{
+    return std::string(n, '#');
+}
+
+// ---- the functions ----
+
+void Concat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    std::string out;
+    for (int i = 0; i < argc; ++i) {
+        switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER: out += NumberText(static_cast<std::int64_t>(sqlite3_value_int64(argv[i]))); break;
+        case SQLITE_FLOAT: out += NumberText(sqlite3_value_double(argv[i])); break;
+        default: {
+            const auto* p = static_cast<const char*>(sqlite3_value_blob(argv[i]));
+            const int n = sqlite3_value_bytes(argv[i]);
+            if (p && n > 0) out.append(p, static_cast<size_t>(n));
+        }
+        }
+    }
+    ResultText(ctx, out);
+}
+
+void ToNum(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        auto n = Number(argv[0]);
+        if (!n) sqlite3_result_null(ctx);
+        else ResultNum(ctx, *n);
+    });
+}
+
+void ToText(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto t = Text(argv[0]);
+    if (!t) sqlite3_result_null(ctx);
+    else ResultText(ctx, *t);
+}
+
+void Div(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        auto a = Number(argv[0]);
+        auto b = Number(argv[1]);
+        if (!a || !b) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (b->AsDouble() == 0) throw Failure{"ORA-01476: divisor is equal to zero"};
+        if (a->isInt && b->isInt && b->i != -1 && a->i % b->i == 0) {
+            sqlite3_result_int64(ctx, a->i / b->i);
+            return;
+        }
+        ResultDouble(ctx, a->AsDouble() / b->AsDouble());
+    });
+}
+
+void Substr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        if (argc < 2 || argc > 3) throw Failure{"ORA-00909: invalid number of arguments"};
+        auto s = Text(argv[0]);
+        auto pos = Number(argv[1]);
+        std::optional<Num> len;
+        if (argc == 3) {
+            len = Number(argv[2]);
+            if (!len) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+        }
+        if (!s || !pos) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const std::u32string chars = ToChars(*s);
+        const long long n = static_cast<long long>(chars.size());
+        long long p = static_cast<long long>(std::trunc(pos->AsDouble()));
+        if (p == 0) p = 1;
+        if (p < 0) p = n + p + 1;
+        if (p < 1 || p > n) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        long long count = n - p + 1;
+        if (len) {
+            const double l = std::trunc(len->AsDouble());
+            if (l < 1) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+            if (l < static_cast<double>(count)) count = static_cast<long long>(l);
+        }
+        ResultText(ctx, FromChars(std::u32string_view(chars).substr(static_cast<size_t>(p - 1), static_cast<size_t>(count))));
+    });
+}
+
+void Instr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        if (argc < 2 || argc > 4) throw Failure{"ORA-00909: invalid number of arguments"};
+        auto s = Text(argv[0]);
+        auto sub = Text(argv[1]);
+        long long pos = 1, occ = 1;
+        if (argc > 2) {
+            auto p = Number(argv[2]);
+            if (!p) return sqlite3_result_null(ctx);
+            pos = static_cast<long long>(std::trunc(p->AsDouble()));
+        }
+        if (argc > 3) {
+            auto o = Number(argv[3]);
+            if (!o) return sqlite3_result_null(ctx);
+            occ = static_cast<long long>(std::trunc(o->AsDouble()));
+            if (occ < 1) throw Failure{"ORA-01428: argument is out of range"};
+        }
+        if (!s || !sub) return sqlite3_result_null(ctx);
+        if (pos == 0) return sqlite3_result_int(ctx, 0);
+        const std::u32string h = ToChars(*s), n = ToChars(*sub);
+        const long long hs = static_cast<long long>(h.size()), ns = static_cast<long long>(n.size());
+        long long found = 0;
+        if (pos > 0) {
+            for (long long i = pos - 1; i + ns <= hs; ++i) {
+                if (h.compare(static_cast<size_t>(i), static_cast<size_t>(ns), n) == 0 && --occ == 0) {
+                    found = i + 1;
+                    break;
+                }
+            }
+        } else {
+            for (long long i = hs + pos; i >= 0; --i) {
+                if (i + ns <= hs && h.compare(static_cast<size_t>(i), static_cast<size_t>(ns), n) == 0 && --occ == 0) {
+                    found = i + 1;
+                    break;
+                }
+            }
+        }
+        sqlite3_result_int64(ctx, found);
+    });
+}
+
+void Length(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto s = Text(argv[0]);
+    if (!s) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(ToChars(*s).size()));
+}
+
+std::string FormatDate(DateTime d, std::string_view fmt)
+{
+    const DateParts p = d.Decode();
+    std::string upper;
+    for (char c : fmt) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    std::string out;
+    char buf[16];
+    for (size_t i = 0; i < upper.size();) {
+        auto starts = [&](const char* w) { return upper.compare(i, std::char_traits<char>::length(w), w) == 0; };
+        if (upper[i] == '"') {
+            const size_t close = upper.find('"', i + 1);
+            const size_t stop = close == std::string::npos ? upper.size() : close;
+            out += fmt.substr(i + 1, stop - i - 1);
+            i = stop + 1;
+        } else if (starts("YYYY")) {
+            std::snprintf(buf, sizeof buf, "%04d", p.year);
+            out += buf;
+            i += 4;
+        } else if (starts("YY") || starts("RR")) {
+            std::snprintf(buf, sizeof buf, "%02d", p.year % 100);
+            out += buf;
+            i += 2;
+        } else if (starts("MM")) {
+            std::snprintf(buf, sizeof buf, "%02d", p.month);
+            out += buf;
+            i += 2;
+        } else if (starts("MI")) {
+            std::snprintf(buf, sizeof buf, "%02d", p.minute);
+            out += buf;
+            i += 2;
+        } else if (starts("DD")) {
+            std::snprintf(buf, sizeof buf, "%02d", p.day);
+            out += buf;
+            i += 2;
+        } else if (starts("HH24")) {
+            std::snprintf(buf, sizeof buf, "%02d", p.hour);
+            out += buf;
+            i += 4;
+        } else if (starts("HH12") || starts("HH")) {
+            std::snprintf(buf, sizeof buf, "%02d", p.hour % 12 == 0 ? 12 : p.hour % 12);
+            out += buf;
+            i += starts("HH12") ? 4 : 2;
+        } else if (starts("SS")) {
+            std::snprintf(buf, sizeof buf, "%02d", p.second);
+            out += buf;
+            i += 2;
+        } else if (std::string_view("/-:., ;").find(upper[i]) != std::string_view::npos) {
+            out += upper[i++];
+        } else {
+            throw Failure{"ORA-01821: date format not recognized"};
+        }
+    }
+    return out;
+}
+
+void ToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        if (argc < 1 || argc > 2) throw Failure{"ORA-00909: invalid number of arguments"};
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        if (argc == 1) {
+            auto t = Text(argv[0]);
+            if (!t) return sqlite3_result_null(ctx);
+            return ResultText(ctx, *t);
+        }
+        auto fmt = Text(argv[1]);
+        if (!fmt) return sqlite3_result_null(ctx);
+        if (LooksLikeDate(argv[0])) return ResultText(ctx, FormatDate(*Date(argv[0]), *fmt));
+        auto n = Number(argv[0]);
+        if (!n) return sqlite3_result_null(ctx);
+        ResultText(ctx, FormatNumberModel(n->AsDouble(), *fmt));
+    });
+}
+
+// TO_DATE(text[, format]): DD MM YYYY YY RR HH24 HH MI SS and separators; without a format,
+// "YYYY-MM-DD[ HH:MM:SS]" or "DD/MM/YYYY[ HH24:MI:SS]".
+std::optional<DateTime> ParseDate(std::string_view text, std::string_view fmt)
+{
+    int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0;
+    size_t t = 0;
+    auto number = [&](int maxDigits, int& out) {
+        int digits = 0, v = 0;
+        while (t < text.size() && digits < maxDigits && text[t] >= '0' && text[t] <= '9') {
+            v = v * 10 + (text[t++] - '0');
+            ++digits;
+        }
+        out = v;
+        return digits > 0;
+    };
+    std::string f;
+    for (char c : fmt) f += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (size_t i = 0; i < f.size();) {
+        auto starts = [&](const char* w) { return f.compare(i, std::char_traits<char>::length(w), w) == 0; };
+        bool ok = true;
+        if (starts("YYYY")) ok = number(4, y), i += 4;
+        else if (starts("YY") || starts("RR")) {
+            ok = number(2, y);
+            y += y < 50 ? 2000 : 1900;
+            i += 2;
+        } else if (starts("MM")) ok = number(2, mo), i += 2;
+        else if (starts("MI")) ok = number(2, mi), i += 2;
+        else if (starts("DD")) ok = number(2, d), i += 2;
+        else if (starts("HH24")) ok = number(2, h), i += 4;
+        else if (starts("HH")) ok = number(2, h), i += 2;
+        else if (starts("SS")) ok = number(2, s), i += 2;
+        else if (std::string_view("/-:., ;").find(f[i]) != std::string_view::npos) {
+            if (t < text.size() && std::string_view("/-:., ;").find(text[t]) != std::string_view::npos) ++t;
+            ++i;
+        } else {
+            throw Failure{"ORA-01821: date format not recognized"};
+        }
+        if (!ok) return std::nullopt;
+    }
+    while (t < text.size() && text[t] == ' ') ++t;
+    if (t != text.size()) return std::nullopt;
+    if (!DateTime::IsValidDate(y, mo, d) || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    return DateTime::Encode(y, mo, d, h, mi, s);
+}
+
+void ToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        if (argc < 1 || argc > 2) throw Failure{"ORA-00909: invalid number of arguments"};
+        auto t = Text(argv[0]);
+        if (!t) return sqlite3_result_null(ctx);
+        std::optional<DateTime> d;
+        if (argc == 2) {
+            auto f = Text(argv[1]);
+            if (!f) return sqlite3_result_null(ctx);
+            d = ParseDate(*t, *f);
+        } else {
+            d = DateTime::ParseIso(*t);
+            if (!d) d = ParseDate(*t, t->size() > 10 ? "DD/MM/YYYY HH24:MI:SS" : "DD/MM/YYYY");
+        }
+        if (!d) throw Failure{"ORA-01861: literal does not match format string"};
+        ResultDate(ctx, *d);
+    });
+}
+
+double RoundHalfAway(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = v * scale;
+    // Correct the binary representation (2.675 is stored as 2.67499...) with 15 significant digits.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", scaled);
+    const double clean = std::strtod(buf, nullptr);
+    return std::round(clean) / scale;
+}
+
+void TruncOrRound(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool round)
+{
+    Guarded(ctx, [&] {
+        if (argc < 1 || argc > 2) throw Failure{"ORA-00909: invalid number of arguments"};
+        if (LooksLikeDate(argv[0])) {
+            DateTime d = *Date(argv[0]);
+            std::string unit = "DD";
+            if (argc == 2) {
+                auto u = Text(argv[1]);
+                if (!u) return sqlite3_result_null(ctx);
+                unit.clear();
+                for (char c : *u) unit += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            }
+            if (round && unit == "DD") d = d + 0.5;
+            DateParts p = d.Decode();
+            if (unit == "DD" || unit == "DDD" || unit == "J") d = DateTime::Encode(p.year, p.month, p.day);
+            else if (unit == "MM" || unit == "MONTH" || unit == "MON") d = DateTime::Encode(p.year, p.month, 1);
+            else if (unit == "YYYY" || unit == "YEAR" || unit == "YY") d = DateTime::Encode(p.year, 1, 1);
+            else throw Failure{"ORA-01899: bad precision specifier"};
+            return ResultDate(ctx, d);
+        }
+        auto n = Number(argv[0]);
+        if (!n) return sqlite3_result_null(ctx);
+        int decimals = 0;
+        if (argc == 2) {
+            auto dn = Number(argv[1]);
+            if (!dn) return sqlite3_result_null(ctx);
+            decimals = static_cast<int>(std::trunc(dn->AsDouble()));
+        }
+        if (n->isInt && decimals >= 0) return sqlite3_result_int64(ctx, n->i);
+        const double v = n->AsDouble();
+        double r;
+        if (round) {
+            r = RoundHalfAway(v, decimals);
+        } else {
+            const double scale = std::pow(10.0, decimals);
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.15g", v * scale);
+            r = std::trunc(std::strtod(buf, nullptr)) / scale;
+        }
+        ResultDouble(ctx, r);
+    });
+}
+
+void Trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    TruncOrRound(ctx, argc, argv, false);
+}
+
+void Round(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    TruncOrRound(ctx, argc, argv, true);
+}
+
+void TrimSides(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left, bool right)
+{
+    Guarded(ctx, [&] {
+        auto s = Text(argv[0]);
+        std::u32string set = U" ";
+        if (argc > 1) {
+            auto t = Text(argv[1]);
+            if (!t) return sqlite3_result_null(ctx);
+            set = ToChars(*t);
+        }
+        if (!s) return sqlite3_result_null(ctx);
+        std::u32string chars = ToChars(*s);
+        size_t b = 0, e = chars.size();
+        if (left)
+            while (b < e && set.find(chars[b]) != std::u32string::npos) ++b;
+        if (right)
+            while (e > b && set.find(chars[e - 1]) != std::u32string::npos) --e;
+        ResultText(ctx, FromChars(std::u32string_view(chars).substr(b, e - b)));
+    });
+}
+
+void Trim(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    TrimSides(ctx, argc, argv, true, true);
+}
+void LTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    TrimSides(ctx, argc, argv, true, false);
+}
+void RTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    TrimSides(ctx, argc, argv, false, true);
+}
+
+void Upper(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto s = Text(argv[0]);
+    if (!s) return sqlite3_result_null(ctx);
+    ResultText(ctx, UpperText(*s));
+}
+
+void Lower(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto s = Text(argv[0]);
+    if (!s) return sqlite3_result_null(ctx);
+    ResultText(ctx, LowerText(*s));
+}
+
+void InitCap(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto s = Text(argv[0]);
+    if (!s) return sqlite3_result_null(ctx);
+    std::u32string chars = ToChars(*s);
+    bool startOfWord = true;
+    for (char32_t& c : chars) {
+        const bool alnum = IsLetter(c) || (c >= '0' && c <= '9');
+        c = startOfWord ? ToUpperChar(c) : ToLowerChar(c);
+        startOfWord = !alnum;
+    }
+    ResultText(ctx, FromChars(chars));
+}
+
+void Replace(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        if (argc < 2 || argc > 3) throw Failure{"ORA-00909: invalid number of arguments"};
+        auto s = Text(argv[0]);
+        if (!s) return sqlite3_result_null(ctx);
+        auto from = Text(argv[1]);
+        const std::string to = argc > 2 ? Text(argv[2]).value_or(std::string()) : std::string();
+        if (!from) return ResultText(ctx, *s);
+        std::string out;
+        size_t i = 0;
+        for (;;) {
+            const size_t k = s->find(*from, i);
+            if (k == std::string::npos) break;
+            out.append(*s, i, k - i);
+            out += to;
+            i = k + from->size();
+        }
+        out.append(*s, i, std::string::npos);
+        ResultText(ctx, out);
+    });
+}
+
+void Pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
+{
+    Guarded(ctx, [&] {
+        if (argc < 2 || argc > 3) throw Failure{"ORA-00909: invalid number of arguments"};
+        auto s = Text(argv[0]);
+        auto n = Number(argv[1]);
+        std::u32string pad = U" ";
+        if (argc > 2) {
+            auto p = Text(argv[2]);
+            if (!p) return sqlite3_result_null(ctx);
+            pad = ToChars(*p);
+        }
+        if (!s || !n) return sqlite3_result_null(ctx);
+        const double width = std::trunc(n->AsDouble());
+        if (width < 1 || width > 32767) return sqlite3_result_null(ctx);
+        const size_t w = static_cast<size_t>(width);
+        std::u32string chars = ToChars(*s);
+        if (chars.size() >= w) return ResultText(ctx, FromChars(std::u32string_view(chars).substr(0, w)));
+        std::u32string fill;
+        while (fill.size() < w - chars.size()) fill += pad[fill.size() % pad.size()];
+        ResultText(ctx, FromChars(left ? fill + chars : chars + fill));
+    });
+}
+
+void LPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Pad(ctx, argc, argv, true);
+}
+void RPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    Pad(ctx, argc, argv, false);
+}
+
+void Mod(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        auto m = Number(argv[0]);
+        auto n = Number(argv[1]);
+        if (!m || !n) return sqlite3_result_null(ctx);
+        if (n->AsDouble() == 0) return ResultNum(ctx, *m);
+        if (m->isInt && n->isInt) return sqlite3_result_int64(ctx, n->i == -1 ? 0 : m->i % n->i);
+        ResultDouble(ctx, std::fmod(m->AsDouble(), n->AsDouble()));
+    });
+}
+
+double CeilOf(double v)
+{
+    return std::ceil(v);
+}
+
+double FloorOf(double v)
+{
+    return std::floor(v);
+}
+
+template <double (*F)(double)>
+void MathOne(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        auto n = Number(argv[0]);
+        if (!n) return sqlite3_result_null(ctx);
+        if (n->isInt) return sqlite3_result_int64(ctx, n->i);
+        ResultDouble(ctx, F(n->d));
+    });
+}
+
+void Sign(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        auto n = Number(argv[0]);
+        if (!n) return sqlite3_result_null(ctx);
+        const double v = n->AsDouble();
+        sqlite3_result_int(ctx, v > 0 ? 1 : (v < 0 ? -1 : 0));
+    });
+}
+
+void Chr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        auto n = Number(argv[0]);
+        if (!n) return sqlite3_result_null(ctx);
+        const double v = n->AsDouble();
+        if (v < 1 || v > 0x10FFFF) return sqlite3_result_null(ctx);
+        std::string out;
+        Encode(static_cast<char32_t>(v), out);
+        ResultText(ctx, out);
+    });
+}
+
+void AddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        auto d = Date(argv[0]);
+        auto n = Number(argv[1]);
+        if (!d || !n) return sqlite3_result_null(ctx);
+        DateParts p = d->Decode();
+        const int months = static_cast<int>(std::trunc(n->AsDouble()));
+        int total = p.year * 12 + (p.month - 1) + months;
+        const int y = total / 12, m = total % 12 + 1;
+        int day = p.day;
+        auto lastOf = [](int yy, int mm) {
+            int last = 31;
+            while (!DateTime::IsValidDate(yy, mm, last)) --last;
+            return last;
+        };
+        if (day == lastOf(p.year, p.month) || day > lastOf(y, m)) day = lastOf(y, m);
+        ResultDate(ctx, DateTime::Encode(y, m, day, p.hour, p.minute, p.second));
+    });
+}
+
+void LastDay(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        auto d = Date(argv[0]);
+        if (!d) return sqlite3_result_null(ctx);
+        DateParts p = d->Decode();
+        int last = 31;
+        while (!DateTime::IsValidDate(p.year, p.month, last)) --last;
+        ResultDate(ctx, DateTime::Encode(p.year, p.month, last, p.hour, p.minute, p.second));
+    });
+}
+
+using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+void Register(sqlite3* db, const char* name, int args, Fn fn)
+{
+    const int rc = sqlite3_create_function_v2(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fn,
+                                              nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw EDatabaseError(std::string("Cannot register SQL function ") + name, rc);
+}
+
+} // namespace
+
+std::string NumberText(double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<std::int64_t>(value));
+    return OracleNumberText(value);
+}
+
+std::string NumberText(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string FormatNumberModel(double value, std::string_view format)
+{
+    std::string f;
+    for (char c : format) f += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    bool fm = false;
+    if (f.compare(0, 2, "FM") == 0) {
+        fm = true;
+        f.erase(0, 2);
+    }
+    bool leadingS = false, trailingS = false, mi = false, pr = false, dollar = false;
+    if (!f.empty() && f[0] == 'S') {
+        leadingS = true;
+        f.erase(0, 1);
+    }
+    if (f.size() >= 2 && f.compare(f.size() - 2, 2, "MI") == 0) {
+        mi = true;
+        f.erase(f.size() - 2);
+    } else if (f.size() >= 2 && f.compare(f.size() - 2, 2, "PR") == 0) {
+        pr = true;
+        f.erase(f.size() - 2);
+    } else if (!f.empty() && f.back() == 'S') {
+        trailingS = true;
+        f.pop_back();
+    }
+    std::string intPart, fracPart; // positions: '9', '0', ','
+    bool inFraction = false;
+    for (char c : f) {
+        if (c == '$') {
+            dollar = true;
+        } else if (c == '9' || c == '0') {
+            (inFraction ? fracPart : intPart) += c;
+        } else if (c == ',' || c == 'G') {
+            if (inFraction) throw EDatabaseError("ORA-01481: invalid number format model", 1481);
+            intPart += ',';
+        } else if (c == '.' || c == 'D') {
+            if (inFraction) throw EDatabaseError("ORA-01481: invalid number format model", 1481);
+            inFraction = true;
+        } else {
+            throw EDatabaseError("ORA-01481: invalid number format model", 1481);
+        }
+    }
+    const size_t width = format.size() - (fm ? 2 : 0) + (leadingS || trailingS || mi || pr ? 0 : 1);
+    const int decimals = static_cast<int>(fracPart.size());
+    const bool negative = value < 0;
+    const double rounded = RoundHalfAway(std::fabs(value), decimals);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
+    std::string digits = buf;
+    std::string intDigits = digits.substr(0, digits.find('.'));
+    std::string fracDigits = decimals ? digits.substr(digits.find('.') + 1) : std::string();
+    if (intDigits == "0") intDigits.clear();
+    size_t intPositions = 0;
+    for (char c : intPart)
+        if (c != ',') ++intPositions;
+    if (intDigits.size() > intPositions) return Hashes(width);
+    if (intDigits.empty() && fracPart.empty() && intPositions > 0) intDigits = "0"; // a zero value shows 0
+    // Digits from the right; a '0' position forces zeros from there to the left end of the number.
+    const size_t firstZero = intPart.find('0');
+    std::string out(intPart.size(), ' ');
+    size_t d = intDigits.size();
+    bool digitLeft = false;
+    for (size_t k = intPart.size(); k-- > 0;) {
+        const char pos = intPart[k];
+        if (pos == ',') continue;
+        if (d > 0) out[k] = intDigits[--d];
+        else if (firstZero != std::string::npos && k >= firstZero) out[k] = '0';
+    }
+    for (size_t k = 0; k < intPart.size(); ++k) {
+        if (intPart[k] == ',') out[k] = digitLeft ? ',' : ' ';
+        else if (out[k] != ' ') digitLeft = true;
+    }
+    std::string frac;
+    if (inFraction) frac = "." + fracDigits;
+    const size_t firstDigit = out.find_first_not_of(' ');
+    const size_t at = firstDigit == std::string::npos ? out.size() : firstDigit;
+    std::string lead = out.substr(0, at), body = out.substr(at) + frac;
+    if (dollar) body = "$" + body;
+    std::string result;
+    if (leadingS) result = lead + (negative ? "-" : "+") + body;
+    else if (trailingS) result = lead + body + (negative ? "-" : "+");
+    else if (mi) result = lead + body + (negative ? "-" : " ");
+    else if (pr) result = negative ? lead + "<" + body + ">" : lead + " " + body + " ";
+    else result = lead + (negative ? "-" : " ") + body;
+    if (fm) {
+        const size_t b = result.find_first_not_of(' ');
+        const size_t e = result.find_last_not_of(' ');
+        result = b == std::string::npos ? std::string() : result.substr(b, e - b + 1);
+    }
+    return result;
+}
+
+bool OracleLike(std::string_view text, std::string_view pattern, std::u32string_view escape)
+{
+    std::vector<PatternItem> items;
+    const std::u32string p = ToChars(pattern);
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (!escape.empty() && p[i] == escape[0]) {
+            if (i + 1 >= p.size() || (p[i + 1] != '%' && p[i + 1] != '_' && p[i + 1] != escape[0]))
+                throw EDatabaseError("ORA-01424: missing or illegal character following the escape character", 1424);
+            items.push_back({PatternItem::Char, p[++i]});
+        } else if (p[i] == '%') {
+            if (items.empty() || items.back().kind != PatternItem::Any) items.push_back({PatternItem::Any, 0});
+        } else if (p[i] == '_') {
+            items.push_back({PatternItem::One, 0});
+        } else {
+            items.push_back({PatternItem::Char, p[i]});
+        }
+    }
+    return MatchItems(ToChars(text), items);
+}
+
+std::string UpperText(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) Encode(ToUpperChar(Decode(s, i)), out);
+    return out;
+}
+
+std::string LowerText(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) Encode(ToLowerChar(Decode(s, i)), out);
+    return out;
+}
+
+void RegisterOracleFunctions(sqlite3* db)
+{
+    Register(db, "like", 2, LikeFunction);
+    Register(db, "like", 3, LikeFunction);
+    Register(db, "ORA_CONCAT", -1, Concat);
+    Register(db, "ORA_NUM", 1, ToNum);
+    Register(db, "ORA_TEXT", 1, ToText);
+    Register(db, "ORA_DIV", 2, Div);
+    Register(db, "ORA_SUBSTR", -1, Substr);
+    Register(db, "ORA_INSTR", -1, Instr);
+    Register(db, "ORA_LENGTH", 1, Length);
+    Register(db, "ORA_TO_CHAR", -1, ToChar);
+    Register(db, "ORA_TO_DATE", -1, ToDate);
+    Register(db, "ORA_TRUNC", -1, Trunc);
+    Register(db, "ORA_ROUND", -1, Round);
+    Register(db, "ORA_TRIM", 1, Trim);
+    Register(db, "ORA_LTRIM", -1, LTrim);
+    Register(db, "ORA_RTRIM", -1, RTrim);
+    Register(db, "ORA_UPPER", 1, Upper);
+    Register(db, "ORA_LOWER", 1, Lower);
+    Register(db, "ORA_INITCAP", 1, InitCap);
+    Register(db, "ORA_REPLACE", -1, Replace);
+    Register(db, "ORA_LPAD", -1, LPad);
+    Register(db, "ORA_RPAD", -1, RPad);
+    Register(db, "ORA_MOD", 2, Mod);
+    Register(db, "ORA_CEIL", 1, MathOne<CeilOf>);
+    Register(db, "ORA_FLOOR", 1, MathOne<FloorOf>);
+    Register(db, "ORA_SIGN", 1, Sign);
+    Register(db, "ORA_CHR", 1, Chr);
+    Register(db, "ORA_ADD_MONTHS", 2, AddMonths);
+    Register(db, "ORA_LAST_DAY", 1, LastDay);
+}
+
+} // namespace zorva::oracle

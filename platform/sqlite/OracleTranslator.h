@@ -1,0 +1,95 @@
+// Translation of one Oracle text into what SQLite runs: lexer (OracleLexer.h) → parser
+// (OracleParser.h) → rewrites and printer (here). The connection (OracleEngine.h) translates
+// each distinct text once, prepares the result and keeps both.
+//
+// Rewrites, applied to every query block (sub-selects, UNION ALL branches, derived tables,
+// EXISTS), each small and tested on its own (tests/sqlite):
+//  - names: unquoted names and binds in capitals, quoted ones exactly as written; every select
+//    item without an alias gets the name Oracle reports for it (the column's name, or the
+//    expression's text in capitals without blanks), so SQLite reports the same;
+//  - schema-qualified tables: `ZORVA_MAT.NOTA_ENTRADA` is the physical table
+//    "ZORVA_MAT.NOTA_ENTRADA" (one quoted name holding schema, dot and table: see
+//    PhysicalTableName); an unaliased table gets its bare name as alias, so `NOTA_ENTRADA.X` and
+//    `ZORVA_MAT.NOTA_ENTRADA.X` both work; an unqualified name resolves through the Catalog;
+//  - outer joins: "(+)" markers become LEFT JOIN ... ON in dependency order (the tables of the
+//    inner join first, in FROM order, then each outer table once every table its conditions name
+//    is written); unmarked conditions stay in WHERE; a bare `SELECT *` keeps Oracle's column
+//    order; OR or IN around a marker, a marker against a subquery, two tables joined to each
+//    other, a marker left anywhere else: Oracle's errors;
+//  - '' is NULL; `||` is ORA_CONCAT (NULL parts count as empty, numbers print as Oracle prints
+//    them, an empty result is NULL) at the precedence of + and -; `/` divides as Oracle does;
+//  - DECODE as a CASE whose comparisons match NULL with NULL and convert to the first search
+//    value's type; NVL, SUBSTR, TO_CHAR, TRIM, UPPER, LOWER ... as the engine's own functions
+//    (OracleFunctions.h); LIKE is case-sensitive (the connection's like());
+//  - ROWNUM as row_number() OVER () in a select list (in WHERE, `ROWNUM <= n` as LIMIT);
+//    SYSDATE and USER as hidden parameters set at each execution; DUAL;
+//  - package routines (GlobalRoutines()) called with or without parentheses, as SQL functions
+//    named by their full dotted name;
+//  - ORDER BY keys get Oracle's NULL ordering (NULLS LAST ascending, NULLS FIRST descending);
+//  - DELETE without FROM; PL/SQL blocks split into steps; SET ROLE; DDL with Oracle's types.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva::oracle {
+
+struct RoutineInfo {
+    std::string name; // the registered name, in capitals
+    int minArgs = 0;
+    int maxArgs = 0;
+    bool isFunction = true;
+};
+
+// What the translator asks of the database it translates for.
+class Catalog {
+public:
+    virtual ~Catalog() = default;
+    // The physical name of an unqualified table or view (`name` as Oracle reads it), if any.
+    virtual std::optional<std::string> ResolveTable(const std::string& name) = 0;
+    // The column names of a physical table or view; empty when unknown.
+    virtual std::vector<std::string> Columns(const std::string& physical) = 0;
+    virtual std::optional<RoutineInfo> FindRoutine(const std::string& dottedName) = 0;
+    // The schema of the connection's user (USER's value), which unqualified routine names try first.
+    virtual std::string CurrentSchema() = 0;
+};
+
+// The physical name of a schema's table in the one database file: "SCHEMA.TABLE".
+std::string PhysicalTableName(std::string_view schema, std::string_view table);
+
+enum class HiddenParam { Sysdate = -1, User = -2 };
+
+// One SQLite statement. Its parameters are ?1..?n; slots[k] is what ?k+1 takes: an index into
+// Program::params, or a HiddenParam.
+struct SqlText {
+    std::string sql;
+    std::vector<int> slots;
+};
+
+struct Step {
+    enum Kind { Sql, Call, SetRole, CreateRole, Commit, Rollback, Nothing };
+    Kind kind = Sql;
+    SqlText text;        // Sql: the statement; Call: "SELECT arg, ..." (empty without arguments)
+    RoutineInfo routine; // Call
+    std::string role;    // SetRole, CreateRole
+    std::string password;
+};
+
+enum class ColumnHint { None, DateTime };
+
+struct Program {
+    std::vector<std::string> params; // Oracle bind names, in capitals, in order of first use
+    std::vector<Step> steps;
+    bool block = false;     // a PL/SQL block: runs in a savepoint, all or nothing
+    bool cacheable = true;  // false for texts holding a password
+    bool isQuery = false;
+    std::vector<ColumnHint> columnHints; // per result column of a query, where known
+    std::vector<std::string> routines;   // routines the SQL calls as functions
+};
+
+// Raises EDatabaseError with Oracle's message for anything it cannot translate.
+Program Translate(std::string_view sql, Catalog& catalog);
+
+} // namespace zorva::oracle
