@@ -149,9 +149,10 @@ void PaintPage(const ReportPage& page, QPainter& painter, double dpiX, double dp
             continue;
         }
         const TextExtra& extra = page.Extras[run.Extra - 1u];
-        const QString text = QString::fromStdString(page.RunText(run));
+        const std::string utf8 = page.RunText(run);
+        const QString text = QString::fromStdString(utf8);
         if (extra.PageTotal) {
-            const double w = fonts.WidthMm(font, text);
+            const double w = fonts.WidthMm(font, std::string_view(utf8));
             if (extra.Align == TextAlignment::Right)
                 x = extra.BoxX + extra.BoxWidth - w;
             else if (extra.Align == TextAlignment::Center)
