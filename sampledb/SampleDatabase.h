@@ -1,0 +1,35 @@
+// Creating the sample enterprise database: one SQLite file with the schema, the stored routines'
+// tables, the role ZORVA_USER and, unless asked for an empty one, deterministic Brazilian entry
+// invoices with everything they reference. The same options give the same rows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace zorva::sampledb {
+
+struct SampleOptions {
+    std::string OutFile;
+    int Invoices = 200;
+    std::uint64_t GeneratorKey = 1; // the --seed of the command line
+    bool Empty = false;             // schema, routines' tables and role only
+    std::string RolePassword;       // ZORVA_USER's password (letters and digits); kept only hashed
+};
+
+// Rows written per table (physical name "SCHEMA.TABLE").
+using SampleCounts = std::map<std::string, std::int64_t>;
+
+// Builds the file beside `OutFile` and moves it into place when complete, so a failure never leaves
+// a half-written database under that name. EDatabaseError / Exception with a clear message on bad
+// options or any failure.
+SampleCounts CreateSampleDatabase(const SampleOptions& options);
+
+// The role password setting: ZORVA_ROLE_PASSWORD, else "role_password=..." in zorva.conf of the
+// user's configuration folder ($XDG_CONFIG_HOME/zorva or ~/.config/zorva); "" when neither is set.
+std::string RolePasswordSetting();
+
+// Largest invoice count the generator takes.
+inline constexpr int kMaxInvoices = 2'000'000;
+
+} // namespace zorva::sampledb
