@@ -32,6 +32,7 @@ private:
 };
 
 int SqlCommand(Args& args);
+int SampleDbCommand(Args& args);
 // Needs the process arguments for the QApplication it creates.
 int GuiCommand(Args& args, int argc, char** argv);
 

@@ -11,6 +11,7 @@ void PrintUsage()
 {
     std::cerr << "usage:\n"
                  "  zorva sql --db FILE [-p NAME=VALUE]... [SQL]\n"
+                 "  zorva sample-db --out FILE [--invoices N] [--seed S] [--empty]\n"
                  "  zorva gui --db FILE [--modeless] [--company N] [--language N]\n";
 }
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     Args args(std::vector<std::string>(argv + 2, argv + argc));
     try {
         if (command == "sql") return SqlCommand(args);
+        if (command == "sample-db") return SampleDbCommand(args);
         if (command == "gui") return GuiCommand(args, argc, argv);
         if (command == "--help" || command == "help") {
             PrintUsage();
