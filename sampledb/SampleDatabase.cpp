@@ -828,7 +828,7 @@ Generator::InvoiceTotals Generator::WriteItems(std::int64_t sequence, Case kind,
                                                bool interstate, const DateTime& entry, int cfop,
                                                std::int64_t freightCents, std::int64_t expensesCents)
 {
-    int count = 1 + static_cast<int>(random_.Below(15));
+    int count = 1 + static_cast<int>(random_.Below(16));
     std::vector<std::int64_t> forced;
     if (kind == Case::Standard && sequence == 1) {
         forced = {9, 10, 11};
