@@ -1,9 +1,10 @@
 #include "platform/ui/Application.h"
 
+#include "platform/ui/Form.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Modal.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QWidget>
 
 #include <cstdio>
@@ -56,19 +57,28 @@ void Application::Shutdown()
 
 Application::Application()
 {
-    ShowException = [](const Exception& e) {
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), QString::fromStdString(e.Message()),
-                        QMessageBox::Ok);
-        box.exec();
-    };
+    ShowException = [](const Exception& e) { MessageDlg(e.Message(), mtError, mbOK); };
 }
 
 Application::~Application()
 {
     // Newest first, so a window created by another is gone before its creator.
-    for (auto it = owned_.rbegin(); it != owned_.rend(); ++it)
-        if (*it) delete it->data();
+    for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
+        if (!*it) continue;
+        if (auto* form = qobject_cast<Form*>(it->data()))
+            form->Free();
+        else
+            delete it->data();
+    }
     owned_.clear();
+    for (auto it = helpers_.rbegin(); it != helpers_.rend(); ++it)
+        delete it->data();
+    helpers_.clear();
+}
+
+void Application::Adopt(QObject* helper)
+{
+    helpers_.emplace_back(helper);
 }
 
 void Application::HandleException(std::exception_ptr error, QObject* sender) noexcept
@@ -87,8 +97,10 @@ void Application::HandleException(std::exception_ptr error, QObject* sender) noe
     handling_ = true;
     ++handled_;
     try {
-        if (OnException) OnException(sender, e);
-        else if (ShowException) ShowException(e);
+        if (OnException)
+            OnException(sender, e);
+        else if (ShowException)
+            ShowException(e);
     } catch (const std::exception& inner) {
         std::fprintf(stderr, "error in the exception handler: %s\n", inner.what());
     } catch (...) {

@@ -28,7 +28,8 @@ public:
 
     // The exception slot; empty means the standard error box.
     std::function<void(QObject* sender, const Exception& error)> OnException;
-    // The standard error box, used when `OnException` is empty. Replaceable (tests, message seam).
+    // The standard error box, used when `OnException` is empty: an error message box through the
+    // modal seam. Replaceable.
     std::function<void(const Exception& error)> ShowException;
 
     // Drops EAbort; hands anything else to `OnException` (or the standard box). An error raised
@@ -42,6 +43,8 @@ public:
     void Own(QWidget* window);
     void Disown(QWidget* window);
     int OwnedCount() const;
+    // Helper objects of the platform (the event dispatcher), destroyed at `Shutdown` after the windows.
+    void Adopt(QObject* helper);
 
     // Counts what reached the handler, for tests and diagnostics.
     int HandledCount() const { return handled_; }
@@ -50,6 +53,7 @@ private:
     Application();
     ~Application();
     std::vector<QPointer<QWidget>> owned_;
+    std::vector<QPointer<QObject>> helpers_;
     bool handling_ = false;
     int handled_ = 0;
 };

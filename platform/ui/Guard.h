@@ -11,8 +11,7 @@ namespace zorva {
 // Hands an exception to Application::Instance().HandleException. Never throws.
 void HandleException(std::exception_ptr error) noexcept;
 
-template <class F>
-void Guard(F&& fn) noexcept
+template <class F> void Guard(F&& fn) noexcept
 {
     try {
         std::forward<F>(fn)();
@@ -22,8 +21,7 @@ void Guard(F&& fn) noexcept
 }
 
 // A callable for QObject::connect that runs `fn` inside the guard.
-template <class F>
-auto Guarded(F fn)
+template <class F> auto Guarded(F fn)
 {
     return [fn = std::move(fn)](auto&&... args) mutable {
         Guard([&] { fn(std::forward<decltype(args)>(args)...); });
@@ -32,8 +30,7 @@ auto Guarded(F fn)
 
 // Runs `fn` inside the guard and returns its result, or `fallback` when it threw (for event()
 // overrides and model callbacks that must answer something).
-template <class R, class F>
-R GuardReturn(R fallback, F&& fn) noexcept
+template <class R, class F> R GuardReturn(R fallback, F&& fn) noexcept
 {
     try {
         return std::forward<F>(fn)();
