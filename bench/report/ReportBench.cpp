@@ -37,9 +37,15 @@ constexpr int kLines = 150;
 constexpr double kPt = 25.4 / 72.0;
 const double kWidths[20] = {24, 50, 90, 24, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37};
 
-int CellValue(int d, int i, int j) { return (d * 131 + i * 17 + j * 7) % 100000; }
+int CellValue(int d, int i, int j)
+{
+    return (d * 131 + i * 17 + j * 7) % 100000;
+}
 
-std::string Num(double v) { return std::to_string(v); }
+std::string Num(double v)
+{
+    return std::to_string(v);
+}
 
 // The workload in the layout format; with `sub` each item line carries a sub-report of two rows.
 std::string Layout(bool sub)
@@ -51,8 +57,8 @@ std::string Layout(bool sub)
         if (j) detail += ",";
         detail += R"({"type": "dbText", "field": "C)" + std::to_string(j) + R"(", "left": )" + pt(x) +
                   R"(, "top": 0, "width": )" + pt(kWidths[j]) + R"(, "height": )" + pt(9) +
-                  R"(, "font": {"name": "Arial", "size": 7.5}, "alignment": ")" + (j < 4 ? "left" : "right") + "\"" +
-                  (j >= 4 ? R"(, "displayFormat": "0.00")" : "") + "}";
+                  R"(, "font": {"name": "Arial", "size": 7.5}, "alignment": ")" + (j < 4 ? "left" : "right") +
+                  "\"" + (j >= 4 ? R"(, "displayFormat": "0.00")" : "") + "}";
         x += kWidths[j];
     }
     if (sub)
@@ -86,10 +92,12 @@ std::string Layout(bool sub)
            pt(22) + R"(, "brushColor": "#eeeeee", "penColor": "#000000", "penWidth": 0.5},
           {"type": "dbText", "field": "DOCNAME", "left": 2, "top": 2, "width": 60, "height": 5, )" +
            bold9 + R"(},
-          {"type": "dbText", "field": "SUPPLIER", "left": 70, "top": 2, "width": 60, "height": 5, )" + bold9 + R"(},
+          {"type": "dbText", "field": "SUPPLIER", "left": 70, "top": 2, "width": 60, "height": 5, )" +
+           bold9 + R"(},
           {"type": "dbText", "field": "DATE", "left": 140, "top": 2, "width": 60, "height": 5, )" +
            bold9 + R"(},
-          {"type": "dbText", "field": "LINES", "alignment": "right", "left": 210, "top": 2, "width": 65, "height": 5, )" + bold9 +
+          {"type": "dbText", "field": "LINES", "alignment": "right", "left": 210, "top": 2, "width": 65, "height": 5, )" +
+           bold9 +
            R"(}]},
         "footer": {"height": )" +
            pt(16) + R"(, "components": [
@@ -105,7 +113,8 @@ std::string Layout(bool sub)
 void FillRows(RowsPipeline& rows, int docs)
 {
     rows.Columns = {"DOC", "DOCNAME", "SUPPLIER", "DATE", "LINES"};
-    for (int j = 0; j < 20; ++j) rows.Columns.push_back("C" + std::to_string(j));
+    for (int j = 0; j < 20; ++j)
+        rows.Columns.push_back("C" + std::to_string(j));
     char buf[64];
     for (int d = 0; d < docs; ++d)
         for (int i = 0; i < kLines; ++i) {
@@ -124,7 +133,8 @@ void FillRows(RowsPipeline& rows, int docs)
             std::snprintf(buf, sizeof buf, "Article %05d", CellValue(d, i, 2));
             row.emplace_back(std::string_view(buf));
             row.emplace_back("PCS");
-            for (int j = 4; j < 20; ++j) row.emplace_back(CellValue(d, i, j) / 100.0);
+            for (int j = 4; j < 20; ++j)
+                row.emplace_back(CellValue(d, i, j) / 100.0);
             rows.Rows.push_back(std::move(row));
         }
 }
@@ -144,14 +154,16 @@ void Baseline(const QString& file, int docs)
 {
     QPdfWriter writer(file);
     writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     QPainter p(&writer);
     const double k = 1200 / 25.4; // px per mm
     QFont cell = MakeQFont(ReportFont{"Arial", 7.5}), bold = MakeQFont(ReportFont{"Arial", 9, true}),
           title = MakeQFont(ReportFont{"Arial", 12, true}), small = MakeQFont(ReportFont{"Arial", 8});
     QFontMetricsF cellMetrics(cell, &writer);
     std::array<double, 128> adv{};
-    for (int c = 32; c < 127; ++c) adv[c] = cellMetrics.horizontalAdvance(QChar(c));
+    for (int c = 32; c < 127; ++c)
+        adv[c] = cellMetrics.horizontalAdvance(QChar(c));
     const double ascent = cellMetrics.ascent();
     const double top = 10, bottom = 210 - 10 - 16 * kPt, left = 10;
     int page = 0;
@@ -192,16 +204,22 @@ void Baseline(const QString& file, int docs)
             double x = left;
             for (int j = 0; j < 20; ++j) {
                 const int v = CellValue(d, i, j);
-                if (j == 0) std::snprintf(buf, sizeof buf, "%d", i + 1);
-                else if (j == 1) std::snprintf(buf, sizeof buf, "IT-%06d", v);
-                else if (j == 2) std::snprintf(buf, sizeof buf, "Article %05d", v);
-                else if (j == 3) std::snprintf(buf, sizeof buf, "PCS");
-                else std::snprintf(buf, sizeof buf, "%d.%02d", v / 100, v % 100);
+                if (j == 0)
+                    std::snprintf(buf, sizeof buf, "%d", i + 1);
+                else if (j == 1)
+                    std::snprintf(buf, sizeof buf, "IT-%06d", v);
+                else if (j == 2)
+                    std::snprintf(buf, sizeof buf, "Article %05d", v);
+                else if (j == 3)
+                    std::snprintf(buf, sizeof buf, "PCS");
+                else
+                    std::snprintf(buf, sizeof buf, "%d.%02d", v / 100, v % 100);
                 if (j >= 4 && j <= 6) sums[j - 4] += v / 100.0;
                 double tx = x * k;
                 if (j >= 4) {
                     double w = 0;
-                    for (const char* c = buf; *c; ++c) w += adv[static_cast<unsigned char>(*c)];
+                    for (const char* c = buf; *c; ++c)
+                        w += adv[static_cast<unsigned char>(*c)];
                     tx = (x + kWidths[j] * kPt) * k - w;
                 }
                 p.drawText(QPointF(tx, y * k + ascent), QString::fromLatin1(buf));
@@ -213,7 +231,8 @@ void Baseline(const QString& file, int docs)
         p.drawLine(QPointF(left * k, (y + 0.5) * k), QPointF(287 * k, (y + 0.5) * k));
         p.setFont(bold);
         for (int s = 0; s < 3; ++s)
-            p.drawText(QPointF((left + (188 + 37 * s) * kPt) * k, (y + 5) * k), QString::number(sums[s], 'f', 2));
+            p.drawText(QPointF((left + (188 + 37 * s) * kPt) * k, (y + 5) * k),
+                       QString::number(sums[s], 'f', 2));
     }
 }
 
@@ -296,8 +315,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int pages = 2000, rounds = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--pages")) pages = std::max(4, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--pages"))
+            pages = std::max(4, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--rounds"))
+            rounds = std::max(1, std::atoi(argv[i + 1]));
         else {
             std::fprintf(stderr, "usage: report_bench [--pages N] [--rounds R]\n");
             return 64;
@@ -326,7 +347,8 @@ int main(int argc, char** argv)
             peakMb = std::max(peakMb, (StatusKb("VmHWM:") - before) / 1024.0);
         }
         ratios.push_back(oursMs / rawMs);
-        std::printf("round %d: engine %.0f ms, raw %.0f ms, ratio %.3f\n", r + 1, oursMs, rawMs, oursMs / rawMs);
+        std::printf("round %d: engine %.0f ms, raw %.0f ms, ratio %.3f\n", r + 1, oursMs, rawMs,
+                    oursMs / rawMs);
         std::fflush(stdout);
     }
     const int subDocs = std::max(1, docs / 4);
@@ -335,7 +357,8 @@ int main(int argc, char** argv)
         const double rawMs = TimeBaseline(raw, subDocs);
         const double oursMs = TimePdf(e, ours);
         subRatios.push_back(oursMs / rawMs);
-        std::printf("sub-report round %d: engine %.0f ms (%d documents with a sub-report per line), raw without %.0f ms\n",
+        std::printf("sub-report round %d: engine %.0f ms (%d documents with a sub-report per line), raw "
+                    "without %.0f ms\n",
                     r + 1, oursMs, subDocs, rawMs);
     }
 
@@ -347,14 +370,15 @@ int main(int argc, char** argv)
         e.report.PrintToDevices();
         ScreenDevice& cache = e.report.PageCache();
         cachedKb = cache.ByteSize() / 1024.0 / cache.PageCount();
-        std::printf("page cache: %d pages, %.1f KB a page held, RSS grew %.1f MB\n", cache.PageCount(), cachedKb,
-                    (StatusKb("VmRSS:") - before) / 1024.0);
+        std::printf("page cache: %d pages, %.1f KB a page held, RSS grew %.1f MB\n", cache.PageCount(),
+                    cachedKb, (StatusKb("VmRSS:") - before) / 1024.0);
     }
     FirstPageMs(1); // fonts and the window system warm up first
     const double first200 = FirstPageMs(50);
     const double first2000 = FirstPageMs(500);
-    std::printf("pdf_ratio=%.3f pdf_peak_mb=%.1f cached_page_kb=%.1f first_page_ms_200=%.1f first_page_ms_2000=%.1f "
-                "pdf_ratio_subreport=%.3f\n",
-                Median(ratios), peakMb, cachedKb, first200, first2000, Median(subRatios));
+    std::printf(
+        "pdf_ratio=%.3f pdf_peak_mb=%.1f cached_page_kb=%.1f first_page_ms_200=%.1f first_page_ms_2000=%.1f "
+        "pdf_ratio_subreport=%.3f\n",
+        Median(ratios), peakMb, cachedKb, first200, first2000, Median(subRatios));
     return 0;
 }

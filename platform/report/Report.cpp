@@ -396,9 +396,13 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
             d->StartJob(*this);
             started.push_back(d);
         }
-        // A page total needs a counting run first (handlers run twice, as in any two-pass report).
+        // A page total needs a counting run first (handlers run twice, as in any two-pass report);
+        // the screen fills the totals in when its last page exists, so page 1 shows at once.
+        bool streaming = false;
+        for (ReportDevice* d : devices)
+            streaming |= dynamic_cast<ScreenDevice*>(d) == nullptr;
         int pageCount = 0;
-        if (generator.NeedsPageCount()) {
+        if (streaming && generator.NeedsPageCount()) {
             ReportGenerator counter(*this);
             while (counter.NextPage())
                 ++pageCount;

@@ -36,7 +36,8 @@ const char* kSmall = R"({ "pipeline": "main",
        "height": 5, "alignment": "right"}]},
     {"type": "footer", "height": 10, "components": [
       {"type": "label", "caption": "Página", "left": 250, "top": 1, "width": 15, "height": 5},
-      {"type": "systemVariable", "varType": "pageNo", "left": 266, "top": 1, "width": 10, "height": 5}]}]})";
+      {"type": "systemVariable", "varType": "pageNo", "left": 266, "top": 1, "width": 10, "height": 5},
+      {"type": "systemVariable", "varType": "pageNoDesc", "left": 0, "top": 1, "width": 40, "height": 5}]}]})";
 
 } // namespace
 
