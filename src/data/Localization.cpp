@@ -7,13 +7,17 @@
 
 namespace sup055 {
 
-TsiLangDispatcher::TsiLangDispatcher() : names_{"Portuguese", "Spanish", "English"}, name_(names_[0]) {}
+TsiLangDispatcher::TsiLangDispatcher() : names_{"Portuguese", "Spanish", "English"}, name_(names_[0])
+{
+}
 
 void TsiLangDispatcher::SetActiveLanguage(int number)
 {
     active_ = number;
-    if (number >= 1 && number <= static_cast<int>(names_.size())) name_ = names_[static_cast<size_t>(number - 1)];
-    for (const auto& listener : listeners_) listener(number);
+    if (number >= 1 && number <= static_cast<int>(names_.size()))
+        name_ = names_[static_cast<size_t>(number - 1)];
+    for (const auto& listener : listeners_)
+        listener(number);
 }
 
 int TsiLangDispatcher::AddListener(std::function<void(int)> listener)
@@ -38,13 +42,15 @@ void TcxLocalizer::LoadFromFile(const std::string& fileName)
         if (line[first] == '[') {
             const auto close = line.find(']', first);
             if (close == std::string::npos)
-                throw zorva::Exception(fileName + ", line " + std::to_string(lineNo) + ": section without ']'");
+                throw zorva::Exception(fileName + ", line " + std::to_string(lineNo) +
+                                       ": section without ']'");
             languages.push_back({line.substr(first + 1, close - first - 1), {}});
             continue;
         }
         const auto eq = line.find('=');
         if (eq == std::string::npos || languages.empty())
-            throw zorva::Exception(fileName + ", line " + std::to_string(lineNo) + ": expected [language] or name=text");
+            throw zorva::Exception(fileName + ", line " + std::to_string(lineNo) +
+                                   ": expected [language] or name=text");
         languages.back().texts[line.substr(first, eq - first)] = line.substr(eq + 1);
     }
     languages_ = std::move(languages);

@@ -43,7 +43,10 @@ public:
     // EConvertError-free: raises zorva::Exception when the file cannot be read or is malformed.
     void LoadFromFile(const std::string& fileName);
     int LanguageCount() const { return static_cast<int>(languages_.size()); }
-    const std::string& LanguageName(int index) const { return languages_.at(static_cast<size_t>(index)).name; }
+    const std::string& LanguageName(int index) const
+    {
+        return languages_.at(static_cast<size_t>(index)).name;
+    }
     void SetLanguageIndex(int index);
     int LanguageIndex() const { return index_; }
     bool Active = false;

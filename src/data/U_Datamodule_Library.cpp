@@ -14,9 +14,13 @@ namespace sup055 {
 
 TDataModule_Library* DataModule_Library = nullptr;
 
-std::function<std::string()> TDataModule_Library::ProgramFolder = [] {
-    return QCoreApplication::applicationDirPath().toStdString();
-};
+std::function<std::string()>& TDataModule_Library::ProgramFolder()
+{
+    static std::function<std::string()> folder = [] {
+        return QCoreApplication::applicationDirPath().toStdString();
+    };
+    return folder;
+}
 
 zorva::Strings ShippedDatabaseParams()
 {
@@ -80,7 +84,8 @@ void TDataModule_Library::Database1AfterConnect(zorva::Database& Sender)
         throw zorva::EDatabaseError("The database role password is not configured (setting role_password)");
     for (char c : rolePassword)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            throw zorva::EDatabaseError("The configured database role password holds characters other than letters and digits");
+            throw zorva::EDatabaseError(
+                "The configured database role password holds characters other than letters and digits");
 
     double company = 1;
     if (!zorva::TryStrToFloat(Sender.Params.Values("DEFAULT COMPANY"), company, ModuleFormat())) company = 1;
@@ -100,7 +105,7 @@ void TDataModule_Library::Database1AfterConnect(zorva::Database& Sender)
 
 void TDataModule_Library::DataModuleCreate()
 {
-    std::string folder = ProgramFolder();
+    std::string folder = ProgramFolder()();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     const std::string fileName = folder + "traducaodevexpress.ini";
     if (!QFileInfo::exists(QString::fromStdString(fileName))) return;

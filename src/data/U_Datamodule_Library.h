@@ -32,7 +32,7 @@ public:
     void DataModuleCreate();
 
     // The folder of the running program, where the translation file is looked for. Tests replace it.
-    static std::function<std::string()> ProgramFolder;
+    static std::function<std::string()>& ProgramFolder();
 };
 
 extern TDataModule_Library* DataModule_Library;

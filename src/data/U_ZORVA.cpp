@@ -50,9 +50,9 @@ std::optional<QImage> LogotipoEmpresa()
         if (q.IsEmpty() || q.FieldByName("LOGOTIPO").IsNull()) return std::nullopt;
         const zorva::Bytes bytes = q.FieldByName("LOGOTIPO").AsBytes();
         QImage picture;
-        if (!picture.loadFromData(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<qsizetype>(bytes.size())),
-                                  "BMP"))
+        if (!picture.loadFromData(
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+                "BMP"))
             return std::nullopt;
         return picture;
     } catch (...) {
@@ -114,7 +114,8 @@ std::string LeParametrosSessao()
     std::string lines;
     for (; !q.Eof(); q.Next()) {
         std::string name = q.FieldByName("name").AsString();
-        for (size_t at = name.find("*BDE*"); at != std::string::npos; at = name.find("*BDE*", at)) name.erase(at, 5);
+        for (size_t at = name.find("*BDE*"); at != std::string::npos; at = name.find("*BDE*", at))
+            name.erase(at, 5);
         lines += name + "=" + q.FieldByName("c_value").AsString() + "\r\n";
     }
     q.Close();

@@ -1,0 +1,45 @@
+// The three entry points the host calls, in this order: DBSync once, the report any number of
+// times, LibExit once. Errors reach the host as zorva::Exception (the platform's type, shared by
+// host and module); nothing else crosses the boundary.
+#include "src/host/Exports.h"
+
+#include "platform/core/Exceptions.h"
+#include "src/host/Library.h"
+
+#include <exception>
+
+namespace {
+
+template <class F> void AtTheBoundary(F&& work)
+{
+    try {
+        work();
+    } catch (const zorva::Exception&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw zorva::Exception(e.what());
+    } catch (...) {
+        throw zorva::Exception("Unknown error in the report module");
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+SUP055_EXPORT void DBSync(void* /*notRead*/, zorva::Connection* handle, void* /*notRead*/)
+{
+    AtTheBoundary([&] { sup055::DBSyncWork(handle); });
+}
+
+SUP055_EXPORT void ex_relatorio_conferencia_nota_entrada(void* /*notRead*/, unsigned char modal)
+{
+    AtTheBoundary([&] { sup055::ReportWork(modal != 0); });
+}
+
+SUP055_EXPORT void LibExit()
+{
+    AtTheBoundary([] { sup055::LibExitWork(); });
+}
+
+} // extern "C"

@@ -1,0 +1,159 @@
+#include "src/host/Library.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Modal.h"
+#include "src/data/ModuleFormat.h"
+#include "src/data/U_Datamodule_Library.h"
+#include "src/data/U_ZORVA.h"
+#include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <memory>
+
+namespace sup055 {
+
+TF_Relatorio_Conferencia_Nota_Entrada* F_Relatorio_Conferencia_Nota_Entrada = nullptr;
+
+std::function<zorva::DateTime()>& LocalClock()
+{
+    static std::function<zorva::DateTime()> clock = [] { return zorva::DateTime::Now(); };
+    return clock;
+}
+
+namespace {
+
+std::string& StartUpError()
+{
+    static std::string message;
+    return message;
+}
+
+bool tornDown = false;
+
+void CheckUsable()
+{
+    if (!StartUpError().empty()) throw zorva::Exception("The report module did not start: " + StartUpError());
+    if (tornDown || !DataModule_Library) throw zorva::Exception("The report module has been shut down");
+}
+
+// Frees a shared instance the way the tear-down requires: the reference is cleared first.
+template <class T> void Release(T*& reference)
+{
+    T* object = reference;
+    reference = nullptr;
+    delete object;
+}
+
+} // namespace
+
+void SetStartUpError(std::string message)
+{
+    StartUpError() = std::move(message);
+}
+
+void InitializeComponentPack()
+{
+}
+void FinalizeComponentPack()
+{
+}
+
+void StartUp()
+{
+    InitializeComponentPack();
+    zorva::Application::Instance();
+    // The shared windows are created here, in their order, before the data module; none of them
+    // may open a query while being created, since the connection does not exist yet.
+    DataModule_Library = new TDataModule_Library();
+
+    zorva::FormatSettings& format = ModuleFormat();
+    const QLocale locale = QLocale::system();
+    format.DecimalSeparator = locale.decimalPoint().at(0).toLatin1();
+    format.ThousandSeparator =
+        locale.groupSeparator().isEmpty() ? ' ' : locale.groupSeparator().at(0).toLatin1();
+    if (format.DecimalSeparator == 0) format.DecimalSeparator = '.';
+    if (format.ThousandSeparator == 0) format.ThousandSeparator = ' ';
+    format.ShortDateFormat = "dd/mm/yyyy";
+    tornDown = false;
+}
+
+void DBSyncWork(zorva::Connection* handle)
+{
+    CheckUsable();
+    zorva::Application::Instance(); // the application object and its window exist
+    // The error window's translation takes the application's exception slot here once that window
+    // exists; until then errors show in the standard error box.
+
+    zorva::Database& db = DataModule_Library->Database1;
+    db.CloseDataSets();
+    db.Close();
+    db.SetHandle(handle);
+    const std::string parameters = LeParametrosSessao();
+    db.SetHandle(nullptr);
+    db.Params.SetText(parameters);
+    db.SetHandle(handle);
+
+    std::int64_t language = 1;
+    if (!zorva::TryStrToInt(db.Params.Values("LANGUAGE"), language)) language = 1;
+    DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(static_cast<int>(language));
+}
+
+bool ClocksAgree(zorva::DateTime server, zorva::DateTime local)
+{
+    // Compared in whole milliseconds, so that exactly three hours either way passes.
+    const long long difference = std::llround((local - server) * 86400000.0);
+    return difference >= -3LL * 3600 * 1000 && difference <= 3LL * 3600 * 1000;
+}
+
+void ReportWork(bool modal)
+{
+    CheckUsable();
+    auto window = std::make_unique<TF_Relatorio_Conferencia_Nota_Entrada>(nullptr);
+    F_Relatorio_Conferencia_Nota_Entrada = window.get();
+    zorva::Application::Instance().Own(window.get());
+    auto forget = [&] {
+        if (F_Relatorio_Conferencia_Nota_Entrada == window.get())
+            F_Relatorio_Conferencia_Nota_Entrada = nullptr;
+        window.reset();
+    };
+    try {
+        const zorva::DateTime server = DataHoraServidor();
+        const zorva::DateTime local = LocalClock()();
+        if (!modal) {
+            window->Show();
+            window.release(); // lives until the library unloads (or the user closes and releases it)
+            return;
+        }
+        if (ClocksAgree(server, local))
+            window->ShowModal();
+        else
+            zorva::MessageDlg(QString::fromUtf8(kClockWarning), zorva::mtWarning, zorva::mbOK);
+    } catch (...) {
+        // A window that will never be shown is not left behind.
+        forget();
+        throw;
+    }
+    forget();
+}
+
+void LibExitWork()
+{
+    CheckUsable();
+    Release(DataModule_Library);
+    FinalizeComponentPack();
+    tornDown = true;
+}
+
+void Unload()
+{
+    if (zorva::Application::Exists()) zorva::Application::Shutdown();
+    F_Relatorio_Conferencia_Nota_Entrada = nullptr;
+    Release(DataModule_Library);
+}
+
+} // namespace sup055
