@@ -17,7 +17,8 @@ std::string Args::Take(const std::string& flag)
 std::vector<std::string> Args::TakeAll(const std::string& flag)
 {
     std::vector<std::string> values;
-    while (std::find(args_.begin(), args_.end(), flag) != args_.end()) values.push_back(Take(flag));
+    while (std::find(args_.begin(), args_.end(), flag) != args_.end())
+        values.push_back(Take(flag));
     return values;
 }
 

@@ -23,14 +23,17 @@ int GuiCommand(Args& args, int argc, char** argv)
     if (!args.Positionals().empty()) throw UsageError{"unexpected argument " + args.Positionals()[0]};
     if (dbPath.empty()) throw UsageError{"--db is required"};
     std::int64_t company = 1, language = 1;
-    if (!companyText.empty() && !TryStrToInt(companyText, company)) throw UsageError{"--company takes a number"};
-    if (!languageText.empty() && !TryStrToInt(languageText, language)) throw UsageError{"--language takes a number"};
+    if (!companyText.empty() && !TryStrToInt(companyText, company))
+        throw UsageError{"--company takes a number"};
+    if (!languageText.empty() && !TryStrToInt(languageText, language))
+        throw UsageError{"--language takes a number"};
 
     QApplication app(argc, argv);
     try {
         HostDatabase host(dbPath);
-        PrepareSession(host.GetDatabase(), static_cast<int>(company),
-                       {dbPath, host.GetConnection().UserName(), static_cast<int>(language), static_cast<int>(company)});
+        PrepareSession(
+            host.GetDatabase(), static_cast<int>(company),
+            {dbPath, host.GetConnection().UserName(), static_cast<int>(language), static_cast<int>(company)});
         ModuleHost module;
         module.DBSync(&host.GetConnection());
         module.Report(!modeless);

@@ -24,8 +24,7 @@ std::string ModulePath()
     return folder + "/../lib/libsup055.so";
 }
 
-template <class T>
-T Symbol(void* library, const char* name)
+template <class T> T Symbol(void* library, const char* name)
 {
     void* p = dlsym(library, name);
     if (!p) throw Exception(std::string("The report module has no entry point ") + name);
@@ -51,7 +50,8 @@ void PrepareSession(Database& host, int company, const SessionHandOff& handOff)
         {"*BDE*DEFAULT COMPANY", std::to_string(handOff.defaultCompany)},
     };
     q.SQL().Clear();
-    q.SQL().Add("INSERT INTO ZORVA.ZORVA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:name, :c_value, :n_value)");
+    q.SQL().Add(
+        "INSERT INTO ZORVA.ZORVA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:name, :c_value, :n_value)");
     int order = 0;
     for (const auto& [name, value] : rows) {
         q.ParamByName("name").SetAsString(name);

@@ -7,7 +7,7 @@
 namespace zorva {
 class Connection;
 class Database;
-}
+} // namespace zorva
 
 namespace zorva::app {
 

@@ -31,8 +31,10 @@ void BindCommandLineValue(Param& p, const std::string& text)
         FormatSettings fs;
         fs.ShortDateFormat = "dd/mm/yyyy";
         DateTime d;
-        if (TryStrToDateTime(text, d, fs)) p.SetAsDate(d);
-        else p.SetAsString(text);
+        if (TryStrToDateTime(text, d, fs))
+            p.SetAsDate(d);
+        else
+            p.SetAsString(text);
     } else {
         p.SetAsString(text);
     }
@@ -41,11 +43,16 @@ void BindCommandLineValue(Param& p, const std::string& text)
 std::string PrintValue(const Value& v)
 {
     switch (v.Kind()) {
-    case ValueKind::Null: return {};
-    case ValueKind::Integer: return OracleNumberText(v.AsInteger());
-    case ValueKind::Float: return OracleNumberText(v.AsFloat());
-    case ValueKind::DateTime: return v.AsDateTime().ToIso();
-    case ValueKind::Blob: return "<BLOB " + std::to_string(v.AsBytes().size()) + " bytes>";
+    case ValueKind::Null:
+        return {};
+    case ValueKind::Integer:
+        return OracleNumberText(v.AsInteger());
+    case ValueKind::Float:
+        return OracleNumberText(v.AsFloat());
+    case ValueKind::DateTime:
+        return v.AsDateTime().ToIso();
+    case ValueKind::Blob:
+        return "<BLOB " + std::to_string(v.AsBytes().size()) + " bytes>";
     case ValueKind::Text: {
         // One row a line: line breaks and tabs inside a value would break the layout.
         std::string s = v.AsString();
@@ -67,8 +74,10 @@ int SqlCommand(Args& args)
     if (dbPath.empty()) throw UsageError{"--db is required"};
     if (rest.size() > 1) throw UsageError{"give the SQL as one argument (quote it)"};
     std::string sql;
-    if (rest.empty()) sql.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    else sql = rest[0];
+    if (rest.empty())
+        sql.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    else
+        sql = rest[0];
 
     try {
         HostDatabase host(dbPath);
@@ -87,11 +96,13 @@ int SqlCommand(Args& args)
             return kExitOk;
         }
         std::string line;
-        for (int i = 0; i < q.FieldCount(); ++i) line += (i ? "\t" : "") + q.Fields(i).FieldName();
+        for (int i = 0; i < q.FieldCount(); ++i)
+            line += (i ? "\t" : "") + q.Fields(i).FieldName();
         std::cout << line << '\n';
         for (; !q.Eof(); q.Next()) {
             line.clear();
-            for (int i = 0; i < q.FieldCount(); ++i) line += (i ? "\t" : "") + PrintValue(q.Fields(i).AsValue());
+            for (int i = 0; i < q.FieldCount(); ++i)
+                line += (i ? "\t" : "") + PrintValue(q.Fields(i).AsValue());
             std::cout << line << '\n';
         }
         return kExitOk;

@@ -43,7 +43,8 @@ double RunQuery(Database& db, int iterations, std::size_t& checksum)
         q.Close();
         q.ParamByName("id").SetAsInteger(i % kRows + 1);
         q.Open();
-        checksum += q.FieldByName("NAME").AsString().size() + static_cast<std::size_t>(q.FieldByName("PRICE").AsFloat());
+        checksum += q.FieldByName("NAME").AsString().size() +
+                    static_cast<std::size_t>(q.FieldByName("PRICE").AsFloat());
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -74,8 +75,10 @@ int main(int argc, char** argv)
     int iterations = 100000;
     int rounds = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--iterations")) iterations = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--iterations"))
+            iterations = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--rounds"))
+            rounds = std::atoi(argv[i + 1]);
     }
     if (iterations < 1 || rounds < 1) {
         std::fprintf(stderr, "usage: query_bench [--iterations N] [--rounds R]\n");
@@ -94,11 +97,12 @@ int main(int argc, char** argv)
     db.DriverName = "SQLITE";
     db.Params.SetValue("SERVER NAME", path);
     auto* native = static_cast<SqliteConnection&>(db.GetConnection()).Native();
-    sqlite3_exec(native, "create table item(id integer primary key, name text, price numeric);"
-                         "begin;"
-                         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
-                         "insert into item select i, 'item number ' || i, i * 1.25 from n;"
-                         "commit;",
+    sqlite3_exec(native,
+                 "create table item(id integer primary key, name text, price numeric);"
+                 "begin;"
+                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                 "insert into item select i, 'item number ' || i, i * 1.25 from n;"
+                 "commit;",
                  nullptr, nullptr, nullptr);
 
     std::vector<double> ours, raw, ratios;

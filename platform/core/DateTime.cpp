@@ -146,7 +146,8 @@ std::optional<DateTime> DateTime::ParseIso(std::string_view text)
                     if (n < 3) frac = frac * 10 + (text[pos] - '0');
                 }
                 if (n == 0) return std::nullopt;
-                for (; n < 3; ++n) frac *= 10;
+                for (; n < 3; ++n)
+                    frac *= 10;
                 ms = frac;
             }
         }

@@ -29,7 +29,9 @@ public:
 class EDatabaseError : public Exception {
 public:
     explicit EDatabaseError(std::string message, int nativeCode = 0)
-        : Exception(std::move(message)), nativeCode_(nativeCode) {}
+        : Exception(std::move(message)), nativeCode_(nativeCode)
+    {
+    }
     int NativeCode() const noexcept { return nativeCode_; }
 
 private:

@@ -2,10 +2,10 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -26,7 +26,8 @@ void RoundToDigits(double value, int decimals, std::string& intPart, std::string
     std::string digits;
     digits += buf[0];
     const char* p = buf + 2;
-    while (*p && *p != 'e') digits += *p++;
+    while (*p && *p != 'e')
+        digits += *p++;
     const int exponent = std::atoi(p + 1);
     int pointPos = exponent + 1;
     const int keep = pointPos + decimals;
@@ -146,7 +147,8 @@ std::string FormatInSection(const NumberSection& sec, double value, bool withSig
     RoundToDigits(value, sec.maxFrac, intDigits, fracDigits);
     if (static_cast<int>(intDigits.size()) < sec.minIntDigits)
         intDigits.insert(0, static_cast<size_t>(sec.minIntDigits) - intDigits.size(), '0');
-    while (static_cast<int>(fracDigits.size()) > sec.minFrac && fracDigits.back() == '0') fracDigits.pop_back();
+    while (static_cast<int>(fracDigits.size()) > sec.minFrac && fracDigits.back() == '0')
+        fracDigits.pop_back();
 
     const int len = static_cast<int>(intDigits.size());
     std::string out;
@@ -185,7 +187,8 @@ std::string FormatInSection(const NumberSection& sec, double value, bool withSig
             if (!fracDigits.empty()) out += fs.DecimalSeparator;
             break;
         case NumberSection::FracDigit:
-            if (fracIndex < static_cast<int>(fracDigits.size())) out += fracDigits[static_cast<size_t>(fracIndex)];
+            if (fracIndex < static_cast<int>(fracDigits.size()))
+                out += fracDigits[static_cast<size_t>(fracIndex)];
             ++fracIndex;
             break;
         }
@@ -202,8 +205,10 @@ bool IsZeroAtPrecision(double value, int decimals)
 
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -231,7 +236,8 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
     const auto sections = SplitSections(pattern);
     const NumberSection positive = ParseSection(sections[0]);
     const bool zero = IsZeroAtPrecision(value, positive.maxFrac);
-    if (zero && sections.size() >= 3 && !sections[2].empty()) return FormatInSection(ParseSection(sections[2]), 0, false, settings);
+    if (zero && sections.size() >= 3 && !sections[2].empty())
+        return FormatInSection(ParseSection(sections[2]), 0, false, settings);
     if (!zero && value < 0) {
         if (sections.size() >= 2 && !sections[1].empty())
             return FormatInSection(ParseSection(sections[1]), value, false, settings);
@@ -284,7 +290,8 @@ std::string OracleNumberText(double value)
         return buf;
     }
     RoundToDigits(value, decimals, intPart, fracPart);
-    while (!fracPart.empty() && fracPart.back() == '0') fracPart.pop_back();
+    while (!fracPart.empty() && fracPart.back() == '0')
+        fracPart.pop_back();
     std::string out = value < 0 ? "-" : "";
     out += intPart;
     if (!fracPart.empty()) out += "." + fracPart;
@@ -302,7 +309,8 @@ std::string FormatDateTime(std::string_view pattern, DateTime value, const Forma
         const char c = pattern[i];
         const char lc = lower(c);
         size_t run = 1;
-        while (i + run < pattern.size() && lower(pattern[i + run]) == lc) ++run;
+        while (i + run < pattern.size() && lower(pattern[i + run]) == lc)
+            ++run;
         if (c == '\'' || c == '"') {
             const size_t end = pattern.find(c, i + 1);
             const size_t stop = end == std::string_view::npos ? pattern.size() : end;
@@ -312,26 +320,37 @@ std::string FormatDateTime(std::string_view pattern, DateTime value, const Forma
         }
         switch (lc) {
         case 'd':
-            if (run == 1) out += std::to_string(p.day);
-            else if (run == 2) out += Pad2(p.day);
-            else if (run == 3) out += settings.ShortDayNames[static_cast<size_t>(DayOfWeek(value))];
-            else if (run == 4) out += settings.LongDayNames[static_cast<size_t>(DayOfWeek(value))];
-            else out += FormatDateTime(settings.ShortDateFormat, value, settings);
+            if (run == 1)
+                out += std::to_string(p.day);
+            else if (run == 2)
+                out += Pad2(p.day);
+            else if (run == 3)
+                out += settings.ShortDayNames[static_cast<size_t>(DayOfWeek(value))];
+            else if (run == 4)
+                out += settings.LongDayNames[static_cast<size_t>(DayOfWeek(value))];
+            else
+                out += FormatDateTime(settings.ShortDateFormat, value, settings);
             lastWasHour = false;
             break;
         case 'm':
             if (lastWasHour && run <= 2) {
                 out += run == 1 ? std::to_string(p.minute) : Pad2(p.minute);
-            } else if (run == 1) out += std::to_string(p.month);
-            else if (run == 2) out += Pad2(p.month);
-            else if (run == 3) out += settings.ShortMonthNames[static_cast<size_t>(p.month - 1)];
-            else out += settings.LongMonthNames[static_cast<size_t>(p.month - 1)];
+            } else if (run == 1)
+                out += std::to_string(p.month);
+            else if (run == 2)
+                out += Pad2(p.month);
+            else if (run == 3)
+                out += settings.ShortMonthNames[static_cast<size_t>(p.month - 1)];
+            else
+                out += settings.LongMonthNames[static_cast<size_t>(p.month - 1)];
             lastWasHour = false;
             break;
         case 'y': {
             char b[8];
-            if (run <= 2) std::snprintf(b, sizeof b, "%02d", p.year % 100);
-            else std::snprintf(b, sizeof b, "%04d", p.year);
+            if (run <= 2)
+                std::snprintf(b, sizeof b, "%02d", p.year % 100);
+            else
+                std::snprintf(b, sizeof b, "%04d", p.year);
             out += b;
             lastWasHour = false;
             break;
@@ -416,7 +435,8 @@ bool TryStrToInt(std::string_view text, std::int64_t& out)
 std::int64_t StrToInt(std::string_view text)
 {
     std::int64_t v;
-    if (!TryStrToInt(text, v)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    if (!TryStrToInt(text, v))
+        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
     return v;
 }
 
@@ -429,10 +449,14 @@ bool TryStrToFloat(std::string_view text, double& out, const FormatSettings& set
     bool sawDigit = false;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == settings.DecimalSeparator) c = '.';
-        else if (c == '.' && settings.DecimalSeparator != '.') return false;
-        else if (std::isdigit(static_cast<unsigned char>(c))) sawDigit = true;
-        else if (!(c == '+' || c == '-' || c == 'e' || c == 'E')) return false;
+        if (c == settings.DecimalSeparator)
+            c = '.';
+        else if (c == '.' && settings.DecimalSeparator != '.')
+            return false;
+        else if (std::isdigit(static_cast<unsigned char>(c)))
+            sawDigit = true;
+        else if (!(c == '+' || c == '-' || c == 'e' || c == 'E'))
+            return false;
         s += c;
     }
     if (!sawDigit) return false;
@@ -471,19 +495,22 @@ bool TryStrToDateTime(std::string_view text, DateTime& out, const FormatSettings
     auto readNumber = [&](int& v) {
         size_t start = i;
         v = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - start < 4) v = v * 10 + (text[i++] - '0');
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - start < 4)
+            v = v * 10 + (text[i++] - '0');
         return i > start;
     };
     for (; count < 3; ++count) {
         if (!readNumber(numbers[count])) return false;
         if (count < 2) {
-            if (i >= text.size() || std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ' ') return false;
+            if (i >= text.size() || std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ' ')
+                return false;
             ++i;
         }
     }
     if (i < text.size()) {
         if (text[i] != ' ') return false;
-        while (i < text.size() && text[i] == ' ') ++i;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
         for (; count < 6 && i < text.size(); ++count) {
             if (!readNumber(numbers[count])) return false;
             if (i < text.size()) {
@@ -495,12 +522,16 @@ bool TryStrToDateTime(std::string_view text, DateTime& out, const FormatSettings
     }
     int y = 0, m = 0, d = 0;
     for (int k = 0; k < 3; ++k) {
-        if (order[static_cast<size_t>(k)] == 'd') d = numbers[k];
-        else if (order[static_cast<size_t>(k)] == 'm') m = numbers[k];
-        else y = numbers[k];
+        if (order[static_cast<size_t>(k)] == 'd')
+            d = numbers[k];
+        else if (order[static_cast<size_t>(k)] == 'm')
+            m = numbers[k];
+        else
+            y = numbers[k];
     }
     if (y < 100) y += y < 50 ? 2000 : 1900;
-    if (!DateTime::IsValidDate(y, m, d) || numbers[3] > 23 || numbers[4] > 59 || numbers[5] > 59) return false;
+    if (!DateTime::IsValidDate(y, m, d) || numbers[3] > 23 || numbers[4] > 59 || numbers[5] > 59)
+        return false;
     out = DateTime::Encode(y, m, d, numbers[3], numbers[4], numbers[5]);
     return true;
 }

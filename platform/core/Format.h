@@ -42,10 +42,12 @@ std::string DateToStr(DateTime value, const FormatSettings& settings = DefaultFo
 std::int64_t StrToInt(std::string_view text);
 bool TryStrToInt(std::string_view text, std::int64_t& out);
 double StrToFloat(std::string_view text, const FormatSettings& settings = DefaultFormatSettings());
-bool TryStrToFloat(std::string_view text, double& out, const FormatSettings& settings = DefaultFormatSettings());
+bool TryStrToFloat(std::string_view text, double& out,
+                   const FormatSettings& settings = DefaultFormatSettings());
 // Reads a date in the order of the short date format ("dd/mm/yyyy"), optionally followed by
 // "hh:nn[:ss]"; also reads the ISO form "yyyy-mm-dd[ hh:nn:ss]".
 DateTime StrToDateTime(std::string_view text, const FormatSettings& settings = DefaultFormatSettings());
-bool TryStrToDateTime(std::string_view text, DateTime& out, const FormatSettings& settings = DefaultFormatSettings());
+bool TryStrToDateTime(std::string_view text, DateTime& out,
+                      const FormatSettings& settings = DefaultFormatSettings());
 
 } // namespace zorva

@@ -19,8 +19,8 @@ FormatSettings FormatSettings::PtBR()
     s.LongMonthNames = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
                         "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
     s.ShortDayNames = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
-    s.LongDayNames = {"domingo", "segunda-feira", "terça-feira", "quarta-feira", "quinta-feira", "sexta-feira",
-                      "sábado"};
+    s.LongDayNames = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                      "quinta-feira", "sexta-feira",   "sábado"};
     return s;
 }
 

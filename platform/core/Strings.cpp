@@ -122,8 +122,10 @@ void Strings::SetValue(std::string_view name, std::string_view value)
 {
     const int i = IndexOfName(name);
     std::string line = std::string(name) + "=" + std::string(value);
-    if (i < 0) lines_.push_back(std::move(line));
-    else lines_[static_cast<size_t>(i)] = std::move(line);
+    if (i < 0)
+        lines_.push_back(std::move(line));
+    else
+        lines_[static_cast<size_t>(i)] = std::move(line);
     Changed();
 }
 

@@ -29,12 +29,18 @@ std::int64_t RoundToInteger(double v)
 const char* ValueKindName(ValueKind kind)
 {
     switch (kind) {
-    case ValueKind::Null: return "Null";
-    case ValueKind::Integer: return "Int64";
-    case ValueKind::Float: return "Double";
-    case ValueKind::DateTime: return "Date";
-    case ValueKind::Text: return "String";
-    case ValueKind::Blob: return "Array Byte";
+    case ValueKind::Null:
+        return "Null";
+    case ValueKind::Integer:
+        return "Int64";
+    case ValueKind::Float:
+        return "Double";
+    case ValueKind::DateTime:
+        return "Date";
+    case ValueKind::Text:
+        return "String";
+    case ValueKind::Blob:
+        return "Array Byte";
     }
     return "Unknown";
 }
@@ -49,11 +55,16 @@ Value Value::FromBytes(Bytes bytes)
 std::string Value::AsString(const FormatSettings& fs) const
 {
     switch (Kind()) {
-    case ValueKind::Null: return {};
-    case ValueKind::Integer: return std::to_string(std::get<std::int64_t>(data_));
-    case ValueKind::Float: return FloatToStr(std::get<double>(data_), fs);
-    case ValueKind::DateTime: return DateTimeToStr(std::get<DateTime>(data_), fs);
-    case ValueKind::Text: return std::get<std::string>(data_);
+    case ValueKind::Null:
+        return {};
+    case ValueKind::Integer:
+        return std::to_string(std::get<std::int64_t>(data_));
+    case ValueKind::Float:
+        return FloatToStr(std::get<double>(data_), fs);
+    case ValueKind::DateTime:
+        return DateTimeToStr(std::get<DateTime>(data_), fs);
+    case ValueKind::Text:
+        return std::get<std::string>(data_);
     case ValueKind::Blob: {
         const auto& b = *std::get<std::shared_ptr<const Bytes>>(data_);
         return std::string(b.begin(), b.end());
@@ -65,10 +76,14 @@ std::string Value::AsString(const FormatSettings& fs) const
 std::int64_t Value::AsInteger(const FormatSettings& fs) const
 {
     switch (Kind()) {
-    case ValueKind::Null: return 0;
-    case ValueKind::Integer: return std::get<std::int64_t>(data_);
-    case ValueKind::Float: return RoundToInteger(std::get<double>(data_));
-    case ValueKind::DateTime: return RoundToInteger(std::get<DateTime>(data_).Days());
+    case ValueKind::Null:
+        return 0;
+    case ValueKind::Integer:
+        return std::get<std::int64_t>(data_);
+    case ValueKind::Float:
+        return RoundToInteger(std::get<double>(data_));
+    case ValueKind::DateTime:
+        return RoundToInteger(std::get<DateTime>(data_).Days());
     case ValueKind::Text: {
         const auto& s = std::get<std::string>(data_);
         std::int64_t i;
@@ -77,7 +92,8 @@ std::int64_t Value::AsInteger(const FormatSettings& fs) const
         if (TryStrToFloat(s, d, fs)) return RoundToInteger(d);
         throw EConvertError("'" + s + "' is not a valid integer value");
     }
-    case ValueKind::Blob: CannotConvert(Kind(), "Int64");
+    case ValueKind::Blob:
+        CannotConvert(Kind(), "Int64");
     }
     return 0;
 }
@@ -85,12 +101,18 @@ std::int64_t Value::AsInteger(const FormatSettings& fs) const
 double Value::AsFloat(const FormatSettings& fs) const
 {
     switch (Kind()) {
-    case ValueKind::Null: return 0.0;
-    case ValueKind::Integer: return static_cast<double>(std::get<std::int64_t>(data_));
-    case ValueKind::Float: return std::get<double>(data_);
-    case ValueKind::DateTime: return std::get<DateTime>(data_).Days();
-    case ValueKind::Text: return StrToFloat(std::get<std::string>(data_), fs);
-    case ValueKind::Blob: CannotConvert(Kind(), "Double");
+    case ValueKind::Null:
+        return 0.0;
+    case ValueKind::Integer:
+        return static_cast<double>(std::get<std::int64_t>(data_));
+    case ValueKind::Float:
+        return std::get<double>(data_);
+    case ValueKind::DateTime:
+        return std::get<DateTime>(data_).Days();
+    case ValueKind::Text:
+        return StrToFloat(std::get<std::string>(data_), fs);
+    case ValueKind::Blob:
+        CannotConvert(Kind(), "Double");
     }
     return 0.0;
 }
@@ -98,12 +120,18 @@ double Value::AsFloat(const FormatSettings& fs) const
 DateTime Value::AsDateTime(const FormatSettings& fs) const
 {
     switch (Kind()) {
-    case ValueKind::Null: return DateTime();
-    case ValueKind::Integer: return DateTime(static_cast<double>(std::get<std::int64_t>(data_)));
-    case ValueKind::Float: return DateTime(std::get<double>(data_));
-    case ValueKind::DateTime: return std::get<DateTime>(data_);
-    case ValueKind::Text: return StrToDateTime(std::get<std::string>(data_), fs);
-    case ValueKind::Blob: CannotConvert(Kind(), "Date");
+    case ValueKind::Null:
+        return DateTime();
+    case ValueKind::Integer:
+        return DateTime(static_cast<double>(std::get<std::int64_t>(data_)));
+    case ValueKind::Float:
+        return DateTime(std::get<double>(data_));
+    case ValueKind::DateTime:
+        return std::get<DateTime>(data_);
+    case ValueKind::Text:
+        return StrToDateTime(std::get<std::string>(data_), fs);
+    case ValueKind::Blob:
+        CannotConvert(Kind(), "Date");
     }
     return DateTime();
 }
@@ -111,16 +139,20 @@ DateTime Value::AsDateTime(const FormatSettings& fs) const
 bool Value::AsBoolean() const
 {
     switch (Kind()) {
-    case ValueKind::Null: return false;
-    case ValueKind::Integer: return std::get<std::int64_t>(data_) != 0;
-    case ValueKind::Float: return std::get<double>(data_) != 0.0;
+    case ValueKind::Null:
+        return false;
+    case ValueKind::Integer:
+        return std::get<std::int64_t>(data_) != 0;
+    case ValueKind::Float:
+        return std::get<double>(data_) != 0.0;
     case ValueKind::Text: {
         const auto& s = std::get<std::string>(data_);
         if (s == "True" || s == "TRUE" || s == "true") return true;
         if (s == "False" || s == "FALSE" || s == "false") return false;
         return AsFloat() != 0.0;
     }
-    default: CannotConvert(Kind(), "Boolean");
+    default:
+        CannotConvert(Kind(), "Boolean");
     }
 }
 
@@ -136,7 +168,8 @@ bool Value::operator==(const Value& other) const
 {
     if (Kind() != other.Kind()) return false;
     if (Kind() == ValueKind::Blob)
-        return *std::get<std::shared_ptr<const Bytes>>(data_) == *std::get<std::shared_ptr<const Bytes>>(other.data_);
+        return *std::get<std::shared_ptr<const Bytes>>(data_) ==
+               *std::get<std::shared_ptr<const Bytes>>(other.data_);
     return data_ == other.data_;
 }
 

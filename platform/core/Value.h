@@ -50,7 +50,8 @@ public:
     bool operator==(const Value& other) const;
 
 private:
-    std::variant<std::monostate, std::int64_t, double, DateTime, std::string, std::shared_ptr<const Bytes>> data_;
+    std::variant<std::monostate, std::int64_t, double, DateTime, std::string, std::shared_ptr<const Bytes>>
+        data_;
 };
 
 const char* ValueKindName(ValueKind kind);

@@ -8,7 +8,9 @@
 
 namespace zorva {
 
-Database::Database(Session* session) : session_(session ? session : &Session::Default()) {}
+Database::Database(Session* session) : session_(session ? session : &Session::Default())
+{
+}
 
 Database::~Database()
 {
@@ -70,7 +72,8 @@ void Database::CloseDataSets()
 {
     // Closing a query removes it from the list; work on a copy.
     const auto open = openQueries_;
-    for (Query* q : open) q->Close();
+    for (Query* q : open)
+        q->Close();
     openQueries_.clear();
 }
 
@@ -82,7 +85,8 @@ Connection& Database::GetConnection()
 
 void Database::QueryOpened(Query* q)
 {
-    if (std::find(openQueries_.begin(), openQueries_.end(), q) == openQueries_.end()) openQueries_.push_back(q);
+    if (std::find(openQueries_.begin(), openQueries_.end(), q) == openQueries_.end())
+        openQueries_.push_back(q);
 }
 
 void Database::QueryClosed(Query* q)
@@ -104,7 +108,8 @@ void Database::ReleaseClients()
 {
     const auto clients = clients_;
     clients_.clear();
-    for (Query* q : clients) q->ReleaseStatement();
+    for (Query* q : clients)
+        q->ReleaseStatement();
 }
 
 } // namespace zorva

@@ -8,12 +8,23 @@ void Param::SetValue(const Value& v)
 {
     value_ = v;
     switch (v.Kind()) {
-    case ValueKind::Integer: type_ = BindType::Integer; break;
-    case ValueKind::Float: type_ = BindType::Float; break;
-    case ValueKind::DateTime: type_ = BindType::DateTime; break;
-    case ValueKind::Text: type_ = BindType::String; break;
-    case ValueKind::Blob: type_ = BindType::Blob; break;
-    case ValueKind::Null: break;
+    case ValueKind::Integer:
+        type_ = BindType::Integer;
+        break;
+    case ValueKind::Float:
+        type_ = BindType::Float;
+        break;
+    case ValueKind::DateTime:
+        type_ = BindType::DateTime;
+        break;
+    case ValueKind::Text:
+        type_ = BindType::String;
+        break;
+    case ValueKind::Blob:
+        type_ = BindType::Blob;
+        break;
+    case ValueKind::Null:
+        break;
     }
     bound_ = true;
 }

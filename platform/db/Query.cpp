@@ -91,7 +91,8 @@ void Query::Notify(QueryEvent event)
 {
     // A copy: a listener may remove itself (or others) while being told.
     const auto listeners = listeners_;
-    for (const auto& l : listeners) l.second(*this, event);
+    for (const auto& l : listeners)
+        l.second(*this, event);
 }
 
 void Query::SetDatabaseName(std::string name)
@@ -166,7 +167,8 @@ void Query::Open()
                fields_[static_cast<size_t>(i)]->info_.Type == stmt.Column(i).Type;
     if (!same) {
         fields_.clear();
-        for (int i = 0; i < columns; ++i) fields_.push_back(std::make_unique<Field>(this, i, stmt.Column(i)));
+        for (int i = 0; i < columns; ++i)
+            fields_.push_back(std::make_unique<Field>(this, i, stmt.Column(i)));
     }
     rows_.clear();
     changes_.clear();
@@ -344,7 +346,8 @@ Field& Query::FieldByName(std::string_view name)
 std::vector<std::string> Query::FieldNames() const
 {
     std::vector<std::string> names;
-    for (const auto& f : fields_) names.push_back(f->FieldName());
+    for (const auto& f : fields_)
+        names.push_back(f->FieldName());
     return names;
 }
 

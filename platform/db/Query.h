@@ -163,7 +163,7 @@ private:
     Params params_;
     bool paramsStale_ = true;
 
-    Database* database_ = nullptr;        // while a statement is held
+    Database* database_ = nullptr; // while a statement is held
     std::unique_ptr<Statement> statement_;
     std::uint64_t statementGeneration_ = 0;
     std::string statementText_;

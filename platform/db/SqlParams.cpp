@@ -7,8 +7,8 @@ namespace {
 
 bool IsNameChar(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c == '#' || c >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || c == '#' || c >= 0x80;
 }
 
 } // namespace
@@ -35,14 +35,16 @@ std::vector<std::string> ParseParamNames(std::string_view sql)
             }
             ++i;
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n') ++i;
+            while (i < n && sql[i] != '\n')
+                ++i;
         } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
             const size_t end = sql.find("*/", i + 2);
             i = end == std::string_view::npos ? n : end + 2;
         } else if (c == ':') {
             const bool previousIsColon = i > 0 && sql[i - 1] == ':';
             size_t j = i + 1;
-            while (j < n && IsNameChar(static_cast<unsigned char>(sql[j]))) ++j;
+            while (j < n && IsNameChar(static_cast<unsigned char>(sql[j])))
+                ++j;
             if (j > i + 1 && !previousIsColon) {
                 std::string name(sql.substr(i + 1, j - i - 1));
                 bool seen = false;

@@ -1,5 +1,5 @@
-#include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -25,33 +25,28 @@ TEST_P(FormatFloatTable, FollowsPatternAndSeparators)
 
 INSTANTIATE_TEST_SUITE_P(
     DisplayFormats, FormatFloatTable,
-    ::testing::Values(
-        FloatCase{"#,0.00", 1234567.5, "1.234.567,50", "1,234,567.50"},
-        FloatCase{"#,0.00", 0, "0,00", "0.00"},
-        FloatCase{"#,0.00", 0.005, "0,01", "0.01"},
-        FloatCase{"#,0.00", 2.675, "2,68", "2.68"},          // decided on decimal digits, not binary noise
-        FloatCase{"#,0.00", -1.005, "-1,01", "-1.01"},       // half away from zero
-        FloatCase{"#,0.00", 999.995, "1.000,00", "1,000.00"}, // carry into a new group
-        FloatCase{"#,0.00;(#,0.00)", -1234.5, "(1.234,50)", "(1,234.50)"},
-        FloatCase{"#,0.00;(#,0.00)", 1234.5, "1.234,50", "1,234.50"},
-        FloatCase{"#,0.00;(#,0.00)", -0.001, "0,00", "0.00"}, // rounds to zero: no parentheses
-        FloatCase{"#,0.00;-#,0.00", -12.3, "-12,30", "-12.30"},
-        FloatCase{"##,###,##0.00", 123456789.126, "123.456.789,13", "123,456,789.13"},
-        FloatCase{"##,###,##0.00", 0.5, "0,50", "0.50"},
-        FloatCase{"##,###,##0.00", 12345678901.0, "12.345.678.901,00", "12,345,678,901.00"},
-        FloatCase{"##0.00", 1234.567, "1234,57", "1234.57"},
-        FloatCase{"##0.00", -7, "-7,00", "-7.00"},
-        FloatCase{"0.00 %", 12.5, "12,50 %", "12.50 %"},
-        FloatCase{"0.00 %", 0, "0,00 %", "0.00 %"},
-        FloatCase{"0", 2.5, "3", "3"},
-        FloatCase{"0", -2.5, "-3", "-3"},
-        FloatCase{"0", 1234567, "1234567", "1234567"},
-        FloatCase{"Total:,0", 1234, "Total:1.234", "Total:1,234"},
-        FloatCase{"Total:,0", 0, "Total:0", "Total:0"},
-        FloatCase{"#", 0, "", ""},
-        FloatCase{"#.##", 1.5, "1,5", "1.5"},
-        FloatCase{"0.00;;'zero'", 0, "zero", "zero"},
-        FloatCase{"'R$ '#,0.00", 10, "R$ 10,00", "R$ 10.00"}));
+    ::testing::Values(FloatCase{"#,0.00", 1234567.5, "1.234.567,50", "1,234,567.50"},
+                      FloatCase{"#,0.00", 0, "0,00", "0.00"}, FloatCase{"#,0.00", 0.005, "0,01", "0.01"},
+                      FloatCase{"#,0.00", 2.675, "2,68",
+                                "2.68"}, // decided on decimal digits, not binary noise
+                      FloatCase{"#,0.00", -1.005, "-1,01", "-1.01"},        // half away from zero
+                      FloatCase{"#,0.00", 999.995, "1.000,00", "1,000.00"}, // carry into a new group
+                      FloatCase{"#,0.00;(#,0.00)", -1234.5, "(1.234,50)", "(1,234.50)"},
+                      FloatCase{"#,0.00;(#,0.00)", 1234.5, "1.234,50", "1,234.50"},
+                      FloatCase{"#,0.00;(#,0.00)", -0.001, "0,00", "0.00"}, // rounds to zero: no parentheses
+                      FloatCase{"#,0.00;-#,0.00", -12.3, "-12,30", "-12.30"},
+                      FloatCase{"##,###,##0.00", 123456789.126, "123.456.789,13", "123,456,789.13"},
+                      FloatCase{"##,###,##0.00", 0.5, "0,50", "0.50"},
+                      FloatCase{"##,###,##0.00", 12345678901.0, "12.345.678.901,00", "12,345,678,901.00"},
+                      FloatCase{"##0.00", 1234.567, "1234,57", "1234.57"},
+                      FloatCase{"##0.00", -7, "-7,00", "-7.00"},
+                      FloatCase{"0.00 %", 12.5, "12,50 %", "12.50 %"},
+                      FloatCase{"0.00 %", 0, "0,00 %", "0.00 %"}, FloatCase{"0", 2.5, "3", "3"},
+                      FloatCase{"0", -2.5, "-3", "-3"}, FloatCase{"0", 1234567, "1234567", "1234567"},
+                      FloatCase{"Total:,0", 1234, "Total:1.234", "Total:1,234"},
+                      FloatCase{"Total:,0", 0, "Total:0", "Total:0"}, FloatCase{"#", 0, "", ""},
+                      FloatCase{"#.##", 1.5, "1,5", "1.5"}, FloatCase{"0.00;;'zero'", 0, "zero", "zero"},
+                      FloatCase{"'R$ '#,0.00", 10, "R$ 10,00", "R$ 10.00"}));
 
 TEST(FormatDateTime, Patterns)
 {
@@ -89,7 +84,8 @@ TEST(DateTime, IsoRoundTripAndRejects)
     EXPECT_EQ(dt.ToIso(), "2024-01-31 14:30:00");
     EXPECT_EQ(*DateTime::ParseIso("2024-01-31 14:30:00"), dt);
     EXPECT_EQ(*DateTime::ParseIso("2024-01-31"), dt.DatePart());
-    for (const char* bad : {"2024-02-30", "2024-1-31", "31/01/2024", "2024-01-31 25:00:00", "2024-01-31x", ""})
+    for (const char* bad :
+         {"2024-02-30", "2024-1-31", "31/01/2024", "2024-01-31 25:00:00", "2024-01-31x", ""})
         EXPECT_FALSE(DateTime::ParseIso(bad).has_value()) << bad;
 }
 
@@ -115,10 +111,11 @@ TEST(TextConversions, ParseWithSettingsOrFail)
 
 TEST(OracleNumberText, TextMinimumFormat)
 {
-    const std::pair<double, const char*> cases[] = {{5.0, "5"},    {0.5, ".5"},   {-0.5, "-.5"},
-                                                    {1.25, "1.25"}, {12345.0, "12345"}, {0.0, "0"},
-                                                    {0.1 + 0.2, ".3"}, {-1234.5678, "-1234.5678"}};
-    for (const auto& [value, text] : cases) EXPECT_EQ(OracleNumberText(value), text) << value;
+    const std::pair<double, const char*> cases[] = {
+        {5.0, "5"},         {0.5, ".5"}, {-0.5, "-.5"},     {1.25, "1.25"},
+        {12345.0, "12345"}, {0.0, "0"},  {0.1 + 0.2, ".3"}, {-1234.5678, "-1234.5678"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(OracleNumberText(value), text) << value;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "platform/core/Value.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
-#include "platform/core/Value.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,8 @@ TEST(SqlParams, FindsNamesOutsideLiteralsAndComments)
         {"select 'unterminated :no", {}},
         {"where a = :a and b = :b_2", {"a", "b_2"}},
     };
-    for (const auto& [sql, names] : cases) EXPECT_EQ(ParseParamNames(sql), names) << sql;
+    for (const auto& [sql, names] : cases)
+        EXPECT_EQ(ParseParamNames(sql), names) << sql;
 }
 
 class QueryTest : public DbFixture {
@@ -76,8 +77,9 @@ TEST_F(QueryTest, ChangingTheTextKeepsValuesOfNamesThatStay)
 TEST_F(QueryTest, ReadsAndBindsEveryKind)
 {
     q.SetDatabaseName("Data_Base");
-    q.SQL().SetText("select id, name, price, born, photo from item where born >= :d or price = :p or name = :n "
-                    "or photo = :b or id = :i order by id");
+    q.SQL().SetText(
+        "select id, name, price, born, photo from item where born >= :d or price = :p or name = :n "
+        "or photo = :b or id = :i order by id");
     q.ParamByName("d").SetAsDate(DateTime::Encode(2024, 2, 1, 18, 0)); // a date binds without its time
     q.ParamByName("p").SetAsFloat(1234567.5);
     q.ParamByName("n").SetAsString("nobody");
@@ -108,7 +110,8 @@ TEST_F(QueryTest, NavigationAndBookmarks)
     EXPECT_TRUE(q.Bof());
     EXPECT_FALSE(q.Eof());
     std::vector<std::int64_t> seen;
-    for (; !q.Eof(); q.Next()) seen.push_back(q.Fields(0).AsInteger());
+    for (; !q.Eof(); q.Next())
+        seen.push_back(q.Fields(0).AsInteger());
     EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
     EXPECT_EQ(q.Fields(0).AsInteger(), 3); // stays on the last row
     q.Prior();
