@@ -850,8 +850,12 @@ Generator::InvoiceTotals Generator::WriteItems(std::int64_t sequence, Case kind,
                 ? &materials_[static_cast<size_t>(forced[static_cast<size_t>(i)] - 1)]
                 : &random_.Pick(materials_);
         const bool whole = m->Unit == "UN" || m->Unit == "PC" || m->Unit == "CX" || m->Unit == "SC";
-        const std::int64_t quantity = whole ? random_.Between(1, kind == Case::AssetPurchase ? 3 : 120) * 1000
-                                            : random_.Between(500, 250000);
+        // Dear goods come by the unit, cheap ones by the box or the hundred.
+        const int most = kind == Case::AssetPurchase || m->PriceCents > 50000 ? 3
+                         : m->PriceCents > 10000                              ? 20
+                                                                              : 120;
+        const std::int64_t quantity = whole ? random_.Between(1, most) * 1000
+                                            : random_.Between(500, m->PriceCents > 10000 ? 20000 : 250000);
         const std::int64_t total = std::llround(static_cast<double>(quantity) * m->PriceCents / 1000.0);
         lines.push_back({m, quantity, std::max<std::int64_t>(total, 1), 0, 0});
         sum += lines.back().total;

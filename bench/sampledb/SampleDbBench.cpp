@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,8 +38,15 @@ double Generate(const fs::path& file, int invoices, std::int64_t& rows, std::int
     options.OutFile = file.string();
     options.Invoices = invoices;
     options.GeneratorKey = 1;
-    // The bench's own throw-away databases; a real one takes its password from the setting.
-    options.RolePassword = "BENCHONLY";
+    // The bench's databases are thrown away: a password drawn for the run will do.
+    static const std::string password = [] {
+        std::random_device device;
+        std::string p;
+        for (int i = 0; i < 29; ++i)
+            p += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[device() % 36];
+        return p;
+    }();
+    options.RolePassword = password;
     const auto start = Clock::now();
     const auto counts = zorva::sampledb::CreateSampleDatabase(options);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

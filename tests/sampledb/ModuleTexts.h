@@ -18,15 +18,18 @@ where exists (select E.codigo_empresa
                select 0,'<Todas>' from dual
 )order by  razao_social)sql";
 
-inline constexpr const char* kSupplierLookup = R"sql(SELECT razao_social "Razão Social", Codigo_Fornecedor "Código"
+inline constexpr const char* kSupplierLookup =
+    R"sql(SELECT razao_social "Razão Social", Codigo_Fornecedor "Código"
   FROM ZORVA_MAT.Fornecedor
  WHERE razao_social like :wordsearch )sql";
 
-inline constexpr const char* kCategoryLookup = R"sql(SELECT DESCRICAO "Descrição", SEQUENCIAL_CATEGORIA_ENTRADA "Sequencial"
+inline constexpr const char* kCategoryLookup =
+    R"sql(SELECT DESCRICAO "Descrição", SEQUENCIAL_CATEGORIA_ENTRADA "Sequencial"
   FROM ZORVA_MAT.Categoria_nota_entrada
  WHERE DESCRICAO like :wordsearch )sql";
 
-inline constexpr const char* kInvoiceLookup = R"sql(SELECT Nota_Entrada "Nota", Serie "Série", Especie "Esp.", Data_Entrada "Entrada", Codigo_Empresa "Empresa"  
+inline constexpr const char* kInvoiceLookup =
+    R"sql(SELECT Nota_Entrada "Nota", Serie "Série", Especie "Esp.", Data_Entrada "Entrada", Codigo_Empresa "Empresa"  
       FROM (
       SELECT  NOTA_ENTRADA.Nota_entrada
              ,NOTA_ENTRADA.Serie
@@ -424,7 +427,8 @@ ORDER BY
          V.CODIGO_NATUREZA_OPERACAO,
          ORDEM2)sql";
 
-inline constexpr const char* kItemCostObjects = R"sql(SELECT DECODE(TMP.OBJETO_CUSTO,'SEM OBJETO DE CUSTO',TMP.OBJETO_CUSTO,TMP.CODIGO_OBJETO_CUSTO||' - '||TMP.OBJETO_CUSTO) "Objeto de Custo",
+inline constexpr const char* kItemCostObjects =
+    R"sql(SELECT DECODE(TMP.OBJETO_CUSTO,'SEM OBJETO DE CUSTO',TMP.OBJETO_CUSTO,TMP.CODIGO_OBJETO_CUSTO||' - '||TMP.OBJETO_CUSTO) "Objeto de Custo",
        TMP.CODIGO_EMPENHO||' - '||TMP.DESC_EMPENHO "Empenho",
        TRIM(TMP.CODIGO_BEM||decode(TMP.DESCRICAO_BEM,'',null,' - '||TMP.DESCRICAO_BEM)) BEM,
        TMP.VALOR "Valor do Empenho"

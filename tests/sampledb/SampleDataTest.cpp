@@ -146,9 +146,10 @@ TEST_F(SampleData, ReportWithItemsWalksEveryTaxSituationAndOrdersMaterialsAsText
 {
     const Result r = Report(texts::kReportWithItems);
     std::set<std::string> icms;
-    std::set<std::int64_t> ipi, pis, cofins;
+    std::set<std::int64_t> ipi, pis, cofins, natures;
     for (size_t i = 0; i < r.Rows.size(); ++i) {
         if (r.At(i, "SITUACAO_TRIBUTARIA_ICMS").IsNull()) continue;
+        natures.insert(r.At(i, "CODIGO_NATUREZA_OPERACAO").AsInteger());
         icms.insert(r.At(i, "SITUACAO_TRIBUTARIA_ICMS").AsString().substr(1));
         ipi.insert(r.At(i, "SITUACAO_TRIBUTARIA_IPI").AsInteger());
         pis.insert(r.At(i, "SITUACAO_TRIBUTARIA_PIS").AsInteger());
@@ -158,6 +159,10 @@ TEST_F(SampleData, ReportWithItemsWalksEveryTaxSituationAndOrdersMaterialsAsText
     EXPECT_EQ(ipi, (std::set<std::int64_t>{0, 2, 3, 49}));
     EXPECT_EQ(pis, (std::set<std::int64_t>{50, 70, 71, 73, 98}));
     EXPECT_EQ(cofins, pis);
+    // Operation natures: purchases inside the state and from other states, with tax substitution.
+    EXPECT_EQ(natures.count(1102), 1u);
+    EXPECT_TRUE(std::any_of(natures.begin(), natures.end(), [](std::int64_t n) { return n / 1000 == 2; }));
+    EXPECT_TRUE(std::any_of(natures.begin(), natures.end(), [](std::int64_t n) { return n % 1000 == 403; }));
 
     // Invoice 1 holds materials 9, 10 and 11: "10" and "11" print before "9"; 11's name is cut to 100.
     std::vector<std::string> codes;

@@ -12,15 +12,24 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace zorva::sampledb::test {
 
-// A password for the role of test databases; set explicitly, never a built-in of the product.
+// The role password of test databases: drawn once per run, so no password lives in the source.
 inline const char* TestRolePassword()
 {
-    return "TESTROLEPASSWORD2024";
+    static const std::string password = [] {
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device device;
+        std::string p;
+        for (int i = 0; i < 29; ++i)
+            p += alphabet[device() % 36];
+        return p;
+    }();
+    return password.c_str();
 }
 
 inline std::string Generate(const std::string& file, int invoices, std::uint64_t key = 1, bool empty = false)

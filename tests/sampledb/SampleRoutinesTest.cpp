@@ -164,7 +164,8 @@ TEST_F(EmptyDb, RoleTakesItsPasswordAndKeepsOnlyAHash)
 {
     SampleDb db(file_);
     db.Exec(std::string("SET ROLE ZORVA_USER IDENTIFIED BY ") + TestRolePassword());
-    EXPECT_THROW(db.Exec("SET ROLE ZORVA_USER IDENTIFIED BY WRONGPASSWORD1"), EDatabaseError);
+    EXPECT_THROW(db.Exec(std::string("SET ROLE ZORVA_USER IDENTIFIED BY X") + TestRolePassword()),
+                 EDatabaseError);
     QFile file(QString::fromStdString(file_));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -201,10 +202,11 @@ protected:
 TEST_F(Settings, PasswordComesFromTheEnvironmentBeforeTheFile)
 {
     EXPECT_EQ(RolePasswordSetting(), "");
-    WriteConf("# zorva\nserver_name=x\nrole_password = FROMFILE123\n");
-    EXPECT_EQ(RolePasswordSetting(), "FROMFILE123");
-    setenv("ZORVA_ROLE_PASSWORD", "FROMENV456", 1);
-    EXPECT_EQ(RolePasswordSetting(), "FROMENV456");
+    const std::string fromFile = std::string(TestRolePassword()) + "F", fromEnvironment = TestRolePassword();
+    WriteConf("# zorva\nserver_name=x\nrole_password = " + fromFile + "\n");
+    EXPECT_EQ(RolePasswordSetting(), fromFile);
+    setenv("ZORVA_ROLE_PASSWORD", fromEnvironment.c_str(), 1);
+    EXPECT_EQ(RolePasswordSetting(), fromEnvironment);
 }
 
 TEST_F(Settings, RefusesMissingOrUnusablePasswordsAndBadCountsWithoutLeavingAFile)
@@ -224,7 +226,7 @@ TEST_F(Settings, RefusesMissingOrUnusablePasswordsAndBadCountsWithoutLeavingAFil
     EXPECT_NE(message().find("ZORVA_ROLE_PASSWORD"), std::string::npos);
     options.RolePassword = "with space";
     EXPECT_NE(message().find("letters and digits"), std::string::npos);
-    options.RolePassword = "GOOD123";
+    options.RolePassword = TestRolePassword();
     options.Invoices = -1;
     EXPECT_NE(message().find("invoice count"), std::string::npos);
     options.Invoices = 3;
