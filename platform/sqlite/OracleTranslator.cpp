@@ -829,7 +829,9 @@ private:
             }
             sql += PrintExpr(*item.expr, &scope);
             rownumAllowed_ = !aggregated;
-            const Name alias = item.alias ? *item.alias : Name{OracleItemName(item), true};
+            Name alias = item.alias ? *item.alias : Name{OracleItemName(item), true};
+            if (!item.alias && item.expr->kind == EK::Column && !item.expr->parts.empty())
+                alias.quoted = item.expr->parts.back().quoted;
             sql += " AS " + Ident(alias);
             if (topLevel && hintsOpen_)
                 program_.columnHints.push_back(StaticKind(*item.expr) == Kind::Date ? ColumnHint::DateTime : ColumnHint::None);
