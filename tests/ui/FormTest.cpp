@@ -145,6 +145,28 @@ TEST_F(FormTest, HandlerExceptionsReachTheApplicationAndTheWindowStaysUsable)
     EXPECT_EQ(Caught::qtWarnings(), 0);
 }
 
+TEST_F(FormTest, APaintFailureReachesTheApplicationAndPaintingGoesOn)
+{
+    struct Faulty : Panel {
+        using Panel::Panel;
+        int paints = 0;
+        void paintEvent(QPaintEvent* e) override
+        {
+            Panel::paintEvent(e);
+            if (++paints == 1) throw Exception("falha ao pintar");
+        }
+    };
+    Caught caught;
+    auto* panel = new Faulty(w, "Faulty");
+    panel->setGeometry(150, 50, 50, 50);
+    panel->show();
+    panel->repaint();
+    panel->repaint();
+    EXPECT_GE(panel->paints, 2);
+    EXPECT_EQ(caught.messages, std::vector<std::string>{"falha ao pintar"});
+    EXPECT_EQ(Caught::qtWarnings(), 0);
+}
+
 TEST_F(FormTest, TheSilentAbortNeverReachesTheHandler)
 {
     Caught caught;
