@@ -38,7 +38,17 @@ bool FastAscii(std::string_view s)
 
 QFont MakeQFont(const ReportFont& spec)
 {
-    QFont font(QString::fromStdString(spec.Name));
+    // Layouts name the Windows fonts; their metric-compatible Liberation faces come first so that the
+    // widths the layout was designed for hold, whatever other look-alikes fontconfig knows.
+    static const std::pair<const char*, const char*> metricTwins[] = {{"Arial", "Liberation Sans"},
+                                                                      {"Helvetica", "Liberation Sans"},
+                                                                      {"Times New Roman", "Liberation Serif"},
+                                                                      {"Courier New", "Liberation Mono"}};
+    const QString name = QString::fromStdString(spec.Name);
+    QFont font(name);
+    for (const auto& [family, twin] : metricTwins)
+        if (name.compare(QLatin1String(family), Qt::CaseInsensitive) == 0)
+            font.setFamilies({QString(twin), name});
     font.setPointSizeF(spec.Size > 0 ? spec.Size : 10.0);
     font.setBold(spec.Bold);
     font.setItalic(spec.Italic);

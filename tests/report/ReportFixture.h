@@ -51,19 +51,16 @@ protected:
         return out;
     }
 
-    const PageText& One(int pageNo, const std::string& text)
+    // The one item whose text equals `text` (a failure when there are none or several).
+    PageText One(int pageNo, const std::string& text)
     {
-        found_ = Find(pageNo, text);
-        EXPECT_EQ(found_.size(), 1u) << "\"" << text << "\" on page " << pageNo;
-        if (found_.empty()) found_.push_back({text, -1, -1, 0, 0, 0});
-        return found_.front();
+        const auto found = Find(pageNo, text);
+        EXPECT_EQ(found.size(), 1u) << "\"" << text << "\" on page " << pageNo;
+        return found.empty() ? PageText{text, -1, -1, 0, 0, 0} : found.front();
     }
 
     RowsPipeline rows{"main"};
     std::unique_ptr<Report> report;
-
-private:
-    std::vector<PageText> found_;
 };
 
 // A4 portrait, margins 10 mm: 277 mm between the margins.
