@@ -33,7 +33,11 @@ struct OracleDb {
     std::string path = TempDbPath();
     std::unique_ptr<OracleConnection> conn;
 
-    explicit OracleDb(const std::string& user = "ZORVA") { conn = std::make_unique<OracleConnection>(path, user); }
+    explicit OracleDb(const std::string& user = "ZORVA")
+    {
+        conn = std::make_unique<OracleConnection>(path, user);
+        conn->ExecScript("PRAGMA synchronous=OFF");
+    }
     ~OracleDb()
     {
         conn.reset();
