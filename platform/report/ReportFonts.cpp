@@ -36,7 +36,7 @@ bool FastAscii(std::string_view s)
 
 } // namespace
 
-QFont MakeQFont(const ReportFont& spec)
+QFont MakeQFont(const ReportFont& style)
 {
     // Layouts name the Windows fonts; their metric-compatible Liberation faces come first so that the
     // widths the layout was designed for hold, whatever other look-alikes fontconfig knows.
@@ -44,16 +44,16 @@ QFont MakeQFont(const ReportFont& spec)
                                                                       {"Helvetica", "Liberation Sans"},
                                                                       {"Times New Roman", "Liberation Serif"},
                                                                       {"Courier New", "Liberation Mono"}};
-    const QString name = QString::fromStdString(spec.Name);
+    const QString name = QString::fromStdString(style.Name);
     QFont font(name);
     for (const auto& [family, twin] : metricTwins)
         if (name.compare(QLatin1String(family), Qt::CaseInsensitive) == 0)
             font.setFamilies({QString(twin), name});
-    font.setPointSizeF(spec.Size > 0 ? spec.Size : 10.0);
-    font.setBold(spec.Bold);
-    font.setItalic(spec.Italic);
-    font.setUnderline(spec.Underline);
-    font.setStrikeOut(spec.StrikeOut);
+    font.setPointSizeF(style.Size > 0 ? style.Size : 10.0);
+    font.setBold(style.Bold);
+    font.setItalic(style.Italic);
+    font.setUnderline(style.Underline);
+    font.setStrikeOut(style.StrikeOut);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
@@ -63,13 +63,13 @@ QFont MakeQFont(const ReportFont& spec)
 FontTable::FontTable() = default;
 FontTable::~FontTable() = default;
 
-int FontTable::Add(const ReportFont& spec)
+int FontTable::Add(const ReportFont& style)
 {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i]->spec == spec) return static_cast<int>(i);
+        if (entries_[i]->style == style) return static_cast<int>(i);
     auto entry = std::make_unique<Entry>();
-    entry->spec = spec;
-    entry->font = MakeQFont(spec);
+    entry->style = style;
+    entry->font = MakeQFont(style);
     entry->metrics = std::make_unique<QFontMetricsF>(entry->font, &ReferenceDevice());
     entry->ascentMm = entry->metrics->ascent() * kPxToMm;
     entry->heightMm = entry->metrics->height() * kPxToMm;

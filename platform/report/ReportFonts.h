@@ -47,7 +47,7 @@ public:
     // Index of `font`, added on first use.
     int Add(const ReportFont& font);
     int Count() const { return static_cast<int>(entries_.size()); }
-    const ReportFont& Font(int index) const { return entries_[static_cast<size_t>(index)]->spec; }
+    const ReportFont& Font(int index) const { return entries_[static_cast<size_t>(index)]->style; }
     const QFont& QtFont(int index) const { return entries_[static_cast<size_t>(index)]->font; }
 
     // Measures in millimetres at the reference resolution.
@@ -59,7 +59,7 @@ public:
 
 private:
     struct Entry {
-        ReportFont spec;
+        ReportFont style;
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
         double ascentMm = 0, heightMm = 0, lineSpacingMm = 0;
