@@ -83,6 +83,23 @@ std::string QuoteParts(const std::string& dotted)
     Fail(600, "internal error code, arguments: [sqlite], [" + msg + "]");
 }
 
+// What a stored routine raised, as the caller sees it: database errors and the silent abort as
+// they are, anything else as PL/SQL's value error carrying its text.
+[[noreturn]] void RethrowRoutineError(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const EDatabaseError&) {
+        throw;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& x) {
+        throw EDatabaseError(std::string("ORA-06502: PL/SQL: numeric or value error: ") + x.what(), 6502);
+    } catch (...) {
+        throw EDatabaseError("ORA-06510: PL/SQL: unhandled user-defined exception", 6510);
+    }
+}
+
 Value FromSqlite(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
@@ -325,7 +342,7 @@ struct OracleConnection::Impl : oracle::Catalog {
         if (pending) {
             std::exception_ptr e = pending;
             pending = nullptr;
-            std::rethrow_exception(e);
+            RethrowRoutineError(e);
         }
         ThrowMapped(msg);
     }
@@ -624,7 +641,11 @@ private:
             const StoredRoutine* r = GlobalRoutines().Find(step.routine.name);
             if (!r || !r->Body) oracle::Fail(6508, "PL/SQL: could not find program unit being called");
             RoutineContext rc{*impl_->owner, impl_->owner->SessionValues()};
-            r->Body(rc, args);
+            try {
+                r->Body(rc, args);
+            } catch (...) {
+                RethrowRoutineError(std::current_exception());
+            }
             break;
         }
         case oracle::Step::SetRole:
