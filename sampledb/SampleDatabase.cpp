@@ -1260,15 +1260,21 @@ SampleCounts Generator::Counts() const
     return counts;
 }
 
+// The module enables the role with "SET ROLE ZORVA_USER IDENTIFIED BY <password>", where the password
+// stands unquoted: it must read as an Oracle identifier of letters and digits.
 void CheckPassword(const std::string& password)
 {
     if (password.empty())
         throw Exception(
             "The password of the database role ZORVA_USER is not set: set the environment variable "
             "ZORVA_ROLE_PASSWORD, or role_password in zorva.conf of your configuration folder");
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    bool usable = letter(password[0]) && password.size() <= 30;
     for (char c : password)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            throw Exception("The password of the database role ZORVA_USER may hold only letters and digits");
+        usable = usable && (letter(c) || (c >= '0' && c <= '9'));
+    if (!usable)
+        throw Exception("The password of the database role ZORVA_USER must begin with a letter and hold only "
+                        "letters and digits, at most 30");
 }
 
 } // namespace

@@ -42,7 +42,8 @@ double Generate(const fs::path& file, int invoices, std::int64_t& rows, std::int
     static const std::string password = [] {
         std::random_device device;
         std::string p;
-        for (int i = 0; i < 29; ++i)
+        p += "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[device() % 26]; // an identifier begins with a letter
+        for (int i = 1; i < 29; ++i)
             p += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[device() % 36];
         return p;
     }();

@@ -6,7 +6,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace zorva::sampledb::test {
@@ -64,6 +65,27 @@ std::string Text(const Value& v)
     return v.IsNull() ? std::string() : v.AsString();
 }
 
+// `text` has the form of `shape`, where '#' stands for a digit and '*' at the end for any non-empty rest.
+bool Shaped(const std::string& text, const std::string& shape)
+{
+    const bool open = !shape.empty() && shape.back() == '*';
+    const size_t fixed = open ? shape.size() - 1 : shape.size();
+    if (open ? text.size() <= fixed : text.size() != fixed) return false;
+    for (size_t i = 0; i < fixed; ++i)
+        if (shape[i] == '#' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+            return false;
+    return true;
+}
+
+// `text` is a list "a, b, c" whose every entry passes `entry`.
+bool ListOf(const std::string& text, const std::function<bool(const std::string&)>& entry)
+{
+    size_t start = 0;
+    for (size_t comma; (comma = text.find(", ", start)) != std::string::npos; start = comma + 2)
+        if (!entry(text.substr(start, comma - start))) return false;
+    return entry(text.substr(start));
+}
+
 TEST_F(SampleData, CompanyListShowsLinkedCompaniesWithTheirCodeMask)
 {
     const Result r = db_->Run(texts::kCompanyList);
@@ -115,12 +137,15 @@ TEST_F(SampleData, ReportWithItemsCoversSuppliersBanksCategoriesAndLists)
     EXPECT_TRUE(any([&](size_t i) {
         return Text(r.At(i, "NOTA_ENTRADA_COMPLEMENTO")).find(" a ") != std::string::npos;
     }));
-    const std::regex orders(R"(\d+(, \d+)*)");
-    const std::regex dates(R"(\d{2}/\d{2}/2024(, \d{2}/\d{2}/\d{4})*)");
-    EXPECT_TRUE(any([&](size_t i) { return std::regex_match(Text(r.At(i, "DESC_ORDEM_COMPRA")), orders); }));
+    const auto number = [](const std::string& e) {
+        return !e.empty() && std::all_of(e.begin(), e.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const auto date = [](const std::string& e) { return Shaped(e, "##/##/####"); };
+    EXPECT_TRUE(any([&](size_t i) { return ListOf(Text(r.At(i, "DESC_ORDEM_COMPRA")), number); }));
     EXPECT_TRUE(
         any([&](size_t i) { return Text(r.At(i, "DESC_ORDEM_COMPRA")).find(", ") != std::string::npos; }));
-    EXPECT_TRUE(any([&](size_t i) { return std::regex_match(Text(r.At(i, "VENCIMENTO")), dates); }));
+    EXPECT_TRUE(any([&](size_t i) { return ListOf(Text(r.At(i, "VENCIMENTO")), date); }));
+    EXPECT_TRUE(any([&](size_t i) { return Text(r.At(i, "VENCIMENTO")).find(", ") != std::string::npos; }));
     EXPECT_TRUE(any([&](size_t i) { return null(i, "VENCIMENTO"); }));
 
     // Items: discounts, freight, stock locations above 0 only, origins M and D only.
@@ -272,7 +297,6 @@ TEST_F(SampleData, CostObjectsOfItemsShowAssetsWithAndWithoutDescription)
                  "ORDER BY 1, 2");
     ASSERT_FALSE(pairs.Rows.empty());
     bool described = false, bare = false, noCostObject = false, withCostObject = false;
-    const std::regex describedAsset(R"(\d{6} - BEM PATRIMONIAL \d{6})"), bareAsset(R"(\d{6})");
     for (const auto& pair : pairs.Rows) {
         const Result r = db_->Run(texts::kItemCostObjects, [&](Query& q) {
             q.ParamByName("NOTA").SetAsFloat(pair[0].AsFloat());
@@ -281,12 +305,12 @@ TEST_F(SampleData, CostObjectsOfItemsShowAssetsWithAndWithoutDescription)
         EXPECT_FALSE(r.Rows.empty());
         for (size_t i = 0; i < r.Rows.size(); ++i) {
             const std::string asset = Text(r.At(i, "BEM"));
-            described = described || std::regex_match(asset, describedAsset);
-            bare = bare || std::regex_match(asset, bareAsset);
+            described = described || Shaped(asset, "###### - BEM PATRIMONIAL ######");
+            bare = bare || Shaped(asset, "######");
             const std::string object = Text(r.At(i, "Objeto de Custo"));
             noCostObject = noCostObject || object == "SEM OBJETO DE CUSTO";
-            withCostObject = withCostObject || std::regex_match(object, std::regex(R"(1\d\d - .+)"));
-            EXPECT_TRUE(std::regex_match(Text(r.At(i, "Empenho")), std::regex(R"(2024\d{3} - .+)")));
+            withCostObject = withCostObject || Shaped(object, "1## - *");
+            EXPECT_TRUE(Shaped(Text(r.At(i, "Empenho")), "2024### - *"));
             EXPECT_GT(r.At(i, "Valor do Empenho").AsFloat(), 0);
         }
     }

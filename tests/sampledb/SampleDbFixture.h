@@ -25,7 +25,8 @@ inline const char* TestRolePassword()
         const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         std::random_device device;
         std::string p;
-        for (int i = 0; i < 29; ++i)
+        p += "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[device() % 26]; // an identifier begins with a letter
+        for (int i = 1; i < 29; ++i)
             p += alphabet[device() % 36];
         return p;
     }();

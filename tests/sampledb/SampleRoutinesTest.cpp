@@ -224,8 +224,12 @@ TEST_F(Settings, RefusesMissingOrUnusablePasswordsAndBadCountsWithoutLeavingAFil
         return "no error";
     };
     EXPECT_NE(message().find("ZORVA_ROLE_PASSWORD"), std::string::npos);
-    options.RolePassword = "with space";
-    EXPECT_NE(message().find("letters and digits"), std::string::npos);
+    // The module names the password unquoted in SET ROLE: it must read as an identifier.
+    for (const char* unusable :
+         {"with space", "1BEGINSWITHADIGIT", "QUOTE'D", "A234567890123456789012345678901"}) {
+        options.RolePassword = unusable;
+        EXPECT_NE(message().find("begin with a letter"), std::string::npos) << unusable;
+    }
     options.RolePassword = TestRolePassword();
     options.Invoices = -1;
     EXPECT_NE(message().find("invoice count"), std::string::npos);
