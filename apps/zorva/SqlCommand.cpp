@@ -11,30 +11,35 @@
 
 #include <iostream>
 #include <iterator>
-#include <regex>
+#include <string_view>
 
 namespace zorva::app {
 namespace {
 
+bool AllDigits(std::string_view s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // -p values: an integer binds as integer, a decimal as float, DD/MM/YYYY as a date, the rest as text.
 void BindCommandLineValue(Param& p, const std::string& text)
 {
-    static const std::regex integer(R"([+-]?\d+)");
-    static const std::regex decimal(R"([+-]?(\d+\.\d*|\.\d+))");
-    static const std::regex date(R"(\d{2}/\d{2}/\d{4})");
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    const auto point = digits.find('.');
     std::int64_t i;
-    if (std::regex_match(text, integer) && TryStrToInt(text, i)) {
+    if (AllDigits(digits) && TryStrToInt(text, i)) {
         p.SetAsInteger(i);
-    } else if (std::regex_match(text, decimal)) {
+    } else if (point != std::string_view::npos && (AllDigits(digits.substr(0, point)) || point == 0) &&
+               (AllDigits(digits.substr(point + 1)) || point + 1 == digits.size()) && digits.size() > 1) {
         p.SetAsFloat(std::stod(text));
-    } else if (std::regex_match(text, date)) {
+    } else if (text.size() == 10 && text[2] == '/' && text[5] == '/' && AllDigits(text.substr(0, 2)) &&
+               AllDigits(text.substr(3, 2)) && AllDigits(text.substr(6))) {
         FormatSettings fs;
         fs.ShortDateFormat = "dd/mm/yyyy";
         DateTime d;
-        if (TryStrToDateTime(text, d, fs))
-            p.SetAsDate(d);
-        else
-            p.SetAsString(text);
+        if (TryStrToDateTime(text, d, fs)) p.SetAsDate(d);
+        else p.SetAsString(text);
     } else {
         p.SetAsString(text);
     }
