@@ -167,6 +167,16 @@ std::optional<Num> ParseNumber(std::string_view s)
     return n;
 }
 
+// A whole number from a double, truncated and kept within a range where it means anything.
+long long Whole(double v, long long limit = 1000000000000000LL)
+{
+    if (std::isnan(v)) return 0;
+    const double t = std::trunc(v);
+    if (t > static_cast<double>(limit)) return limit;
+    if (t < -static_cast<double>(limit)) return -limit;
+    return static_cast<long long>(t);
+}
+
 void ResultText(sqlite3_context* ctx, const std::string& s)
 {
     if (s.empty()) sqlite3_result_null(ctx);
@@ -407,7 +417,7 @@ void Substr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         const std::u32string chars = ToChars(*s);
         const long long n = static_cast<long long>(chars.size());
-        long long p = static_cast<long long>(std::trunc(pos->AsDouble()));
+        long long p = Whole(pos->AsDouble());
         if (p == 0) p = 1;
         if (p < 0) p = n + p + 1;
         if (p < 1 || p > n) {
@@ -437,12 +447,12 @@ void Instr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (argc > 2) {
             auto p = Number(argv[2]);
             if (!p) return sqlite3_result_null(ctx);
-            pos = static_cast<long long>(std::trunc(p->AsDouble()));
+            pos = Whole(p->AsDouble());
         }
         if (argc > 3) {
             auto o = Number(argv[3]);
             if (!o) return sqlite3_result_null(ctx);
-            occ = static_cast<long long>(std::trunc(o->AsDouble()));
+            occ = Whole(o->AsDouble());
             if (occ < 1) throw Failure{"ORA-01428: argument is out of range"};
         }
         if (!s || !sub) return sqlite3_result_null(ctx);
@@ -653,7 +663,7 @@ void TruncOrRound(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool rou
         if (argc == 2) {
             auto dn = Number(argv[1]);
             if (!dn) return sqlite3_result_null(ctx);
-            decimals = static_cast<int>(std::trunc(dn->AsDouble()));
+            decimals = static_cast<int>(Whole(dn->AsDouble(), 40));
         }
         if (n->isInt && decimals >= 0) return sqlite3_result_int64(ctx, n->i);
         const double v = n->AsDouble();
@@ -861,7 +871,7 @@ void AddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
         auto n = Number(argv[1]);
         if (!d || !n) return sqlite3_result_null(ctx);
         DateParts p = d->Decode();
-        const int months = static_cast<int>(std::trunc(n->AsDouble()));
+        const int months = static_cast<int>(Whole(n->AsDouble(), 120000));
         int total = p.year * 12 + (p.month - 1) + months;
         const int y = total / 12, m = total % 12 + 1;
         int day = p.day;
@@ -950,7 +960,9 @@ std::string FormatNumberModel(double value, std::string_view format)
             throw EDatabaseError("ORA-01481: invalid number format model", 1481);
         }
     }
+    if (intPart.size() > 60 || fracPart.size() > 60) throw EDatabaseError("ORA-01481: invalid number format model", 1481);
     const size_t width = format.size() - (fm ? 2 : 0) + (leadingS || trailingS || mi || pr ? 0 : 1);
+    if (std::isnan(value) || std::fabs(value) >= 1e60) return Hashes(width);
     const int decimals = static_cast<int>(fracPart.size());
     const bool negative = value < 0;
     const double rounded = RoundHalfAway(std::fabs(value), decimals);

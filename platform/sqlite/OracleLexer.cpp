@@ -220,6 +220,8 @@ private:
 
 std::vector<Token> Tokenize(std::string_view sql)
 {
+    // A NUL byte would end the text early wherever it travels as a C string.
+    if (sql.find('\0') != std::string_view::npos) Fail(911, "invalid character");
     return Lexer(sql).Run();
 }
 

@@ -1,0 +1,1 @@
+SELECT * FROM S.B, S.A, S.C WHERE B.X(+) = A.X AND C.Y(+) = B.ID AND B.K(+) = 'S'

@@ -1,0 +1,1 @@
+delete zorva.zorva_session where name like '*BDE*%'

@@ -1,0 +1,1 @@
+SELECT DECODE(:X, 0, 'a', '1', 2, NULL) || TO_CHAR(1.5, 'FM09.9') || SUBSTR('abc', -2) FROM DUAL
