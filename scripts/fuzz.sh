@@ -18,7 +18,7 @@ clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,unde
         -fno-sanitize-recover=undefined -I. "${sources[@]}" -lsqlite3 -o "$out/oracle_dialect_fuzzer"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-# The working corpus grows in build-fuzz/corpus; fuzz/corpus holds the seeds (the system's texts).
+# The working corpus grows in build-fuzz/corpus; fuzz/corpus holds the starting inputs (the system's texts).
 "$out/oracle_dialect_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
     -dict=fuzz/oracle.dict -artifact_prefix="$out/" -print_final_stats=1 \
     ${FUZZ_JOBS:+-jobs=$FUZZ_JOBS -workers=$FUZZ_JOBS} "$out/corpus" fuzz/corpus

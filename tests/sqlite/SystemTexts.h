@@ -1,11 +1,11 @@
-// The system's own SQL texts, copied exactly from the specification (Parts 1.2 to 3.3), line
-// breaks as the query's lines are joined ("\n"); trailing blanks of the lines are kept where the
-// specification gives them. Only the texts the fixture tests run are here.
+// The module's own SQL texts, copied exactly as its windows and routines hold them, line breaks
+// as the query's lines are joined ("\n"); trailing blanks of the lines are kept where the texts
+// have them. Only the texts the fixture tests run are here.
 #pragma once
 
 namespace zorva::test {
 
-// Part 2.1: Q_Empresa, the company list.
+// Report window: Q_Empresa, the company list.
 inline const char* const kQEmpresa = R"SQL(select * from(
 select codigo_empresa,
        '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social
@@ -20,17 +20,17 @@ where exists (select E.codigo_empresa
                select 0,'<Todas>' from dual
 )order by  razao_social)SQL";
 
-// Part 2.1: the supplier lookup (third line begins and ends with one blank).
+// Report window: the supplier lookup (third line begins and ends with one blank).
 inline const char* const kLookupFornecedor = R"SQL(SELECT razao_social "Razão Social", Codigo_Fornecedor "Código"
   FROM ZORVA_MAT.Fornecedor
  WHERE razao_social like :wordsearch )SQL";
 
-// Part 2.1: the category lookup.
+// Report window: the category lookup.
 inline const char* const kLookupCategoria = R"SQL(SELECT DESCRICAO "Descrição", SEQUENCIAL_CATEGORIA_ENTRADA "Sequencial"
   FROM ZORVA_MAT.Categoria_nota_entrada
  WHERE DESCRICAO like :wordsearch )SQL";
 
-// Part 2.1: the invoice lookup, both period fields filled.
+// Report window: the invoice lookup, both period fields filled.
 inline const char* const kLookupNotaComPeriodo = R"SQL(SELECT Nota_Entrada "Nota", Serie "Série", Especie "Esp.", Data_Entrada "Entrada", Codigo_Empresa "Empresa"  
       FROM (
       SELECT  NOTA_ENTRADA.Nota_entrada
@@ -87,7 +87,7 @@ inline const char* const kLookupNotaComPeriodo = R"SQL(SELECT Nota_Entrada "Nota
 )x
 ORDER BY x.Nota_entrada)SQL";
 
-// Part 2.1: the invoice lookup, a period field blank (the two DATA_ENTRADA lines left out).
+// Report window: the invoice lookup, a period field blank (the two DATA_ENTRADA lines left out).
 inline const char* const kLookupNotaSemPeriodo = R"SQL(SELECT Nota_Entrada "Nota", Serie "Série", Especie "Esp.", Data_Entrada "Entrada", Codigo_Empresa "Empresa"  
       FROM (
       SELECT  NOTA_ENTRADA.Nota_entrada
@@ -142,7 +142,7 @@ inline const char* const kLookupNotaSemPeriodo = R"SQL(SELECT Nota_Entrada "Nota
 )x
 ORDER BY x.Nota_entrada)SQL";
 
-// Part 2.3: Q_RelatorioBackup, invoices with items.
+// Report queries: Q_RelatorioBackup, invoices with items.
 inline const char* const kQRelatorioBackup = R"SQL(SELECT /*PRG# 1980*/ * FROM (
       SELECT NOTA_ENTRADA.*,
              DECODE(NOTA_ENTRADA.NUMERO_COMPLEMENTO,NULL,to_char(NOTA_ENTRADA.NOTA_ENTRADA),TO_CHAR(NOTA_ENTRADA.NOTA_ENTRADA)||' a '||NOTA_ENTRADA.NUMERO_COMPLEMENTO) NOTA_ENTRADA_COMPLEMENTO,
@@ -288,7 +288,7 @@ inline const char* const kQRelatorioBackup = R"SQL(SELECT /*PRG# 1980*/ * FROM (
          AND NOTA_ENTRADA.ORIGEM                            = 'M'
 )x ORDER BY SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL)SQL";
 
-// Part 2.3: Q_RelatorioSemItens, invoices with or without items.
+// Report queries: Q_RelatorioSemItens, invoices with or without items.
 inline const char* const kQRelatorioSemItens = R"SQL(SELECT /*PRG# 1980*/ * FROM (
       SELECT NOTA_ENTRADA.*,
              DECODE(NOTA_ENTRADA.NUMERO_COMPLEMENTO,NULL,to_char(NOTA_ENTRADA.NOTA_ENTRADA),TO_CHAR(NOTA_ENTRADA.NOTA_ENTRADA)||' a '||NOTA_ENTRADA.NUMERO_COMPLEMENTO) NOTA_ENTRADA_COMPLEMENTO,
@@ -433,7 +433,7 @@ inline const char* const kQRelatorioSemItens = R"SQL(SELECT /*PRG# 1980*/ * FROM
          AND NOTA_ENTRADA.ORIGEM                            = 'M'
 )x ORDER BY SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL)SQL";
 
-// Part 2.3: Q_Nota_Entrada_Custo.
+// Report queries: Q_Nota_Entrada_Custo.
 inline const char* const kQNotaEntradaCusto = R"SQL(SELECT NEC.SEQUENCIAL_NOTA_ENTRADA,
        NEC.codigo_empenho||' - '||EMP.DESCRICAO "Empenho",
        NEC.codigo_objeto_custo||' - '||NVL(OBJ.DESCRICAO, 'SEM OBJETO DE CUSTO') "Objeto de Custo",
@@ -447,7 +447,7 @@ inline const char* const kQNotaEntradaCusto = R"SQL(SELECT NEC.SEQUENCIAL_NOTA_E
    AND NEC.CODIGO_EMPENHO          = EMP.CODIGO_EMPENHO
    AND NOTA.SEQUENCIAL_NOTA_ENTRADA = DECODE(:NOTA, 0, NOTA.SEQUENCIAL_NOTA_ENTRADA, :NOTA))SQL";
 
-// Part 2.3: Q_Custo_Titulo_Pagar.
+// Report queries: Q_Custo_Titulo_Pagar.
 inline const char* const kQCustoTituloPagar = R"SQL(SELECT TP.SEQUENCIAL_NOTA_ENTRADA,
        CTP.codigo_empenho||' - '||EMP.DESCRICAO "Empenho",
        CTP.codigo_objeto_custo||' - '||NVL(OBJ.DESCRICAO, 'SEM OBJETO DE CUSTO') "Objeto de Custo",
@@ -468,7 +468,7 @@ GROUP BY TP.SEQUENCIAL_NOTA_ENTRADA,
          CTP.codigo_empenho,
          EMP.DESCRICAO)SQL";
 
-// Part 2.3: Q_Tributacao, the tax summary (first line begins with one blank).
+// Report queries: Q_Tributacao, the tax summary (first line begins with one blank).
 inline const char* const kQTributacao = R"SQL( SELECT V.*,
        'CFOP '||V.CODIGO_NATUREZA_OPERACAO DESC_CFOP,
        rownum ORDEM2
@@ -633,7 +633,7 @@ ORDER BY
          V.CODIGO_NATUREZA_OPERACAO,
          ORDEM2)SQL";
 
-// Part 2.3: Q_Objeto_Custo_Empenho, cost objects of one item line.
+// Report queries: Q_Objeto_Custo_Empenho, cost objects of one item line.
 inline const char* const kQObjetoCustoEmpenho = R"SQL(SELECT DECODE(TMP.OBJETO_CUSTO,'SEM OBJETO DE CUSTO',TMP.OBJETO_CUSTO,TMP.CODIGO_OBJETO_CUSTO||' - '||TMP.OBJETO_CUSTO) "Objeto de Custo",
        TMP.CODIGO_EMPENHO||' - '||TMP.DESC_EMPENHO "Empenho",
        TRIM(TMP.CODIGO_BEM||decode(TMP.DESCRICAO_BEM,'',null,' - '||TMP.DESCRICAO_BEM)) BEM,

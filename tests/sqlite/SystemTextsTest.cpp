@@ -1,4 +1,4 @@
-// The system's own SQL texts, exactly as the specification gives them, run through Query on the
+// The module's own SQL texts, exactly as the module holds them, run through Query on the
 // embedded engine against the fixture of SystemFixture.h. Every expected value below was worked
 // out by hand from the fixture's rows and Oracle's rules.
 #include "tests/sqlite/SystemFixture.h"
@@ -54,7 +54,7 @@ std::unique_ptr<Query> MakeQuery(const std::string& text)
 
 using Table = std::vector<std::vector<std::string>>;
 
-// ---- Part 2.3: the main query ----
+// ---- The main query ----
 
 void BindMain(Query& q, int fornecedor, int categoria, double nota, double empresa)
 {
@@ -138,7 +138,7 @@ TEST(SystemTexts, MainQueryWithInvoicesWithoutItems)
               expected);
 }
 
-// ---- Part 2.3: auxiliary queries ----
+// ---- Auxiliary queries ----
 
 TEST(SystemTexts, TaxSummaryKeepsTheUnionOrderWithinEachNature)
 {
@@ -222,7 +222,7 @@ TEST(SystemTexts, FinancialDistributionBothWays)
                            {"1", "701 - EMPENHO B", " - SEM OBJETO DE CUSTO", "7"}}));
 }
 
-// ---- Part 2.1: the company list and the lookups ----
+// ---- The company list and the lookups ----
 
 TEST(SystemTexts, CompanyListWithTheZeroNineMask)
 {
@@ -274,7 +274,7 @@ TEST(SystemTexts, InvoiceLookupWithAndWithoutPeriod)
     EXPECT_EQ(rows, (Table{{"1001"}, {"1001"}, {"1005"}, {"1006"}, {"1007"}}));
 }
 
-// ---- Part 2.2: the run's checks ----
+// ---- The run's checks ----
 
 TEST(SystemTexts, RunValidationQueries)
 {
@@ -304,7 +304,7 @@ TEST(SystemTexts, RunValidationQueries)
     EXPECT_EQ(Open(*q, {"DESCRICAO", "INFORMAR_EQUIPAMENTO_ITEM"}), (Table{{"IMOBILIZADO", "1"}}));
 }
 
-// ---- Part 1.3: the utility routines' texts ----
+// ---- The utility routines' texts ----
 
 TEST(SystemTexts, UtilityRoutineTexts)
 {
@@ -443,7 +443,7 @@ TEST(SystemTexts, ErrorMessageTranslation)
 TEST(SystemTexts, SimpleLookupReorderedText)
 {
     ModuleDb db;
-    // S of the supplier lookup after a click on "Razão Social" (Part 3.1, steps 5 to 10).
+    // S of the supplier lookup after a click on "Razão Social" (the simple lookup's title-click sort).
     auto q = MakeQuery("SELECT razao_social \"Razão Social\", Codigo_Fornecedor \"Código\"\r\n  FROM ZORVA_MAT.Fornecedor\r\n "
                        " where razao_social like :wordsearch order by \"Razão Social\" ASC /* ORDER ASC */");
     q->ParamByName("wordsearch").SetAsString("%FORNECEDOR%");
