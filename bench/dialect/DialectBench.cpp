@@ -1,4 +1,4 @@
-// The report's per-item cost-object query (Part 2.3, Q_Objeto_Custo_Empenho), exactly as the
+// The report's per-item cost-object query (Q_Objeto_Custo_Empenho), exactly as the
 // system stores it, reopened through Query on the embedded engine's "ORACLE" driver, against the
 // same query written by hand in SQLite's dialect and run on raw sqlite3. The difference is what the
 // dialect costs at run time: translation happens once, so what remains is the engine's own
@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Copied exactly from the specification.
+// Copied exactly as the report window holds it.
 const char* const kOracleText = R"SQL(SELECT DECODE(TMP.OBJETO_CUSTO,'SEM OBJETO DE CUSTO',TMP.OBJETO_CUSTO,TMP.CODIGO_OBJETO_CUSTO||' - '||TMP.OBJETO_CUSTO) "Objeto de Custo",
        TMP.CODIGO_EMPENHO||' - '||TMP.DESC_EMPENHO "Empenho",
        TRIM(TMP.CODIGO_BEM||decode(TMP.DESCRICAO_BEM,'',null,' - '||TMP.DESCRICAO_BEM)) BEM,
