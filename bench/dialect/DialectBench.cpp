@@ -4,7 +4,7 @@
 // dialect costs at run time: translation happens once, so what remains is the engine's own
 // functions (DECODE's conversions, Oracle's ||, TRIM, NVL) and the access layer. See README.md.
 //
-// usage: dialect_bench [--invoices N] [--iterations N] [--rounds R]
+// usage: dialect_bench [--invoices N] [--iterations N] [--rounds R] [--inserts N]
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
@@ -147,6 +147,67 @@ double RunRaw(sqlite3* db, const Keys& keys, int iterations, std::size_t& checks
     return elapsed;
 }
 
+// Writing rows: INSERT on a schema-qualified table with ten binds through Query::ExecSQL in one
+// transaction, as the sample database's generator writes its rows, against raw sqlite3.
+const char* const kInsertOracle = "INSERT INTO ZORVA_MAT.ITEM_GRAVACAO (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_ITEM_ENTRADA, "
+                                  "CODIGO_ALMOXARIFADO, CODIGO_MATERIAL, QUANTIDADE, VALOR_TOTAL, VALOR_UNITARIO, "
+                                  "DESCRICAO, DATA_ENTRADA, OBSERVACAO) VALUES (:nota, :item, :almox, :material, :qtd, "
+                                  ":total, :unitario, :descricao, :data, :obs)";
+const char* const kInsertNative = "INSERT INTO \"ZORVA_MAT.ITEM_GRAVACAO\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+
+double InsertQuery(Database& db, OracleConnection& c, int rows, int base)
+{
+    Query q(&db.GetSession());
+    q.SetDatabaseName(db.DatabaseName());
+    q.SQL().SetText(kInsertOracle);
+    const DateTime day = DateTime::Encode(2024, 3, 5);
+    const auto start = Clock::now();
+    c.StartTransaction();
+    for (int i = 0; i < rows; ++i) {
+        const int key = base + i;
+        q.ParamByName("nota").SetAsInteger(key / 8);
+        q.ParamByName("item").SetAsInteger(key % 8);
+        q.ParamByName("almox").SetAsInteger(key % 200);
+        q.ParamByName("material").SetAsInteger(key % 5000);
+        q.ParamByName("qtd").SetAsFloat(1.5);
+        q.ParamByName("total").SetAsFloat(key * 0.25);
+        q.ParamByName("unitario").SetAsFloat(0.25);
+        q.ParamByName("descricao").SetAsString("ITEM DE TESTE");
+        q.ParamByName("data").SetAsDate(day);
+        q.ParamByName("obs").SetAsString("");
+        q.ExecSQL();
+    }
+    c.Commit();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double InsertRaw(sqlite3* db, int rows, int base)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kInsertNative, -1, &st, nullptr);
+    const auto start = Clock::now();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const int key = base + i;
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, key / 8);
+        sqlite3_bind_int64(st, 2, key % 8);
+        sqlite3_bind_int64(st, 3, key % 200);
+        sqlite3_bind_int64(st, 4, key % 5000);
+        sqlite3_bind_double(st, 5, 1.5);
+        sqlite3_bind_double(st, 6, key * 0.25);
+        sqlite3_bind_double(st, 7, 0.25);
+        sqlite3_bind_text(st, 8, "ITEM DE TESTE", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 9, "2024-03-05 00:00:00", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_null(st, 10);
+        sqlite3_step(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    sqlite3_finalize(st);
+    return elapsed;
+}
+
 void Exec(Connection& c, const std::string& sql)
 {
     auto st = c.Prepare(sql);
@@ -182,6 +243,10 @@ void Build(Connection& c, sqlite3* db, int invoices)
              "CREATE TABLE ZORVA_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO NUMBER(10) NOT NULL PRIMARY KEY, DESCRICAO "
              "VARCHAR2(60))",
              "CREATE TABLE ZORVA_GER.EMPENHO (CODIGO_EMPENHO NUMBER(10) NOT NULL PRIMARY KEY, DESCRICAO VARCHAR2(60))",
+             "CREATE TABLE ZORVA_MAT.ITEM_GRAVACAO (SEQUENCIAL_NOTA_ENTRADA NUMBER(10), SEQUENCIAL_ITEM_ENTRADA NUMBER(5), "
+             "CODIGO_ALMOXARIFADO NUMBER(5), CODIGO_MATERIAL NUMBER(10), QUANTIDADE NUMBER(15,4), VALOR_TOTAL "
+             "NUMBER(15,2), VALOR_UNITARIO NUMBER(15,4), DESCRICAO VARCHAR2(60), DATA_ENTRADA DATE, OBSERVACAO "
+             "VARCHAR2(60))",
              "CREATE TABLE ZORVA_FIS.BEM (ID_BEM NUMBER(10) NOT NULL PRIMARY KEY, CODIGO_BEM VARCHAR2(20), DESCRICAO "
              "VARCHAR2(60))",
          })
@@ -223,14 +288,15 @@ void Build(Connection& c, sqlite3* db, int invoices)
 
 int main(int argc, char** argv)
 {
-    int invoices = 2000, iterations = 20000, rounds = 5;
+    int invoices = 2000, iterations = 20000, rounds = 5, inserts = 50000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--invoices")) invoices = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--iterations")) iterations = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--inserts")) inserts = std::atoi(argv[i + 1]);
     }
     if (invoices < 1 || iterations < 1 || rounds < 1) {
-        std::fprintf(stderr, "usage: dialect_bench [--invoices N] [--iterations N] [--rounds R]\n");
+        std::fprintf(stderr, "usage: dialect_bench [--invoices N] [--iterations N] [--rounds R] [--inserts N]\n");
         return 64;
     }
     char path[] = "/tmp/dialect_bench_XXXXXX";
@@ -283,6 +349,21 @@ int main(int argc, char** argv)
         ratios.push_back(a / b);
         std::printf("round %d: query %.3f s, raw %.3f s, ratio %.2f\n", r + 1, a, b, a / b);
     }
+    std::vector<double> insertRatios, insertOurs;
+    for (int r = 0; inserts > 0 && r < rounds; ++r) {
+        double a, b;
+        const int base = r * inserts;
+        if (r % 2 == 0) {
+            a = InsertQuery(db, static_cast<OracleConnection&>(connection), inserts, base);
+            b = InsertRaw(native, inserts, base);
+        } else {
+            b = InsertRaw(native, inserts, base);
+            a = InsertQuery(db, static_cast<OracleConnection&>(connection), inserts, base);
+        }
+        insertRatios.push_back(a / b);
+        insertOurs.push_back(a);
+        std::printf("insert round %d: query %.3f s, raw %.3f s, ratio %.2f\n", r + 1, a, b, a / b);
+    }
     db.Close();
     std::remove(path);
     if (checkOurs != checkRaw || rowsOurs != rowsRaw) {
@@ -291,7 +372,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("rows per reopen: %.2f\n", static_cast<double>(rowsOurs) / (static_cast<double>(iterations) * rounds));
-    std::printf("dialect_ratio=%.2f ours_us=%.2f raw_us=%.2f iterations=%d rounds=%d\n", Median(ratios),
+    std::printf("dialect_ratio=%.2f ours_us=%.2f raw_us=%.2f iterations=%d rounds=%d", Median(ratios),
                 Median(ours) * 1e6 / iterations, Median(raw) * 1e6 / iterations, iterations, rounds);
+    if (inserts > 0)
+        std::printf(" insert_ratio=%.2f insert_us=%.2f inserts=%d", Median(insertRatios),
+                    Median(insertOurs) * 1e6 / inserts, inserts);
+    std::printf("\n");
     return 0;
 }

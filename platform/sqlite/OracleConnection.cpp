@@ -28,6 +28,18 @@ SysdateClock& GlobalClock()
     return clock;
 }
 
+// `upper` (a name in capitals) against `name` in any letter case; ASCII only, no locale.
+bool SameUpper(const std::string& upper, std::string_view name)
+{
+    if (upper.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
 bool StartsWith(const std::string& s, const char* prefix)
 {
     return s.rfind(prefix, 0) == 0;
@@ -152,8 +164,6 @@ struct Compiled {
     std::vector<std::vector<std::pair<int, int>>> positions;
     // For each step: its hidden parameters (SQLite index, kind).
     std::vector<std::vector<std::pair<int, oracle::HiddenParam>>> hidden;
-    std::vector<ColumnInfo> columns; // of a single-step text, filled at its first preparation
-    bool described = false;
 };
 
 struct Prepared {
@@ -358,6 +368,18 @@ struct OracleConnection::Impl : oracle::Catalog {
         }
     }
 
+    // After DDL of this connection: translations may name tables differently now (an unqualified
+    // name that has become ambiguous, a view replaced), so every text is translated again.
+    void SchemaChanged()
+    {
+        programs.clear();
+        for (auto& [text, pool] : idle)
+            for (auto& p : pool)
+                for (sqlite3_stmt* st : p.stmts) sqlite3_finalize(st);
+        idle.clear();
+        schemaVersion = -1;
+    }
+
     std::shared_ptr<Compiled> Compile(const std::string& sql)
     {
         if (auto it = programs.find(sql); it != programs.end()) return it->second;
@@ -397,6 +419,7 @@ public:
         if (prog.steps.size() == 1 && prog.steps[0].kind == oracle::Step::Sql) {
             Stmt(0);
             Describe();
+            single_ = true;
         }
         impl_->live.insert(this);
     }
@@ -442,11 +465,19 @@ public:
         CheckUsable();
         if (running_) Reset();
         const auto& names = p_.compiled->program.params;
-        for (size_t k = 0; k < names.size(); ++k) {
-            if (!SameText(names[k], name)) continue;
-            values_[k] = value;
-            types_[k] = type;
+        const size_t count = names.size();
+        // Callers bind in the order of the text: look where the last name was found first.
+        for (size_t n = 0; n < count; ++n) {
+            const size_t k = (nextHint_ + n) % count;
+            if (!SameUpper(names[k], name)) continue;
+            nextHint_ = k + 1;
             bound_[k] = true;
+            // A statement prepared whole binds at once; the steps of a block may be prepared later
+            // and take the value then.
+            if (!single_) {
+                values_[k] = value;
+                types_[k] = type;
+            }
             for (const auto& [step, index] : p_.compiled->positions[k])
                 if (p_.stmts[static_cast<size_t>(step)]) BindOne(p_.stmts[static_cast<size_t>(step)], index, value, type);
             return;
@@ -470,11 +501,14 @@ public:
             running_ = true;
             done_ = false;
             Step(st);
+            if (sqlite3_column_count(st) != static_cast<int>(columns_.size())) Describe();
             if (done_ && sqlite3_column_count(st) == 0) rowsAffected_ = sqlite3_changes64(impl_->db);
+            if (prog.ddl) impl_->SchemaChanged();
             return;
         }
         if (!prog.block) {
             for (size_t s = 0; s < prog.steps.size(); ++s) RunStep(s);
+            if (prog.ddl) impl_->SchemaChanged();
             return;
         }
         impl_->Exec("SAVEPOINT ORA_BLOCK");
@@ -489,10 +523,11 @@ public:
             throw;
         }
         impl_->Exec("RELEASE ORA_BLOCK");
+        if (prog.ddl) impl_->SchemaChanged();
     }
 
-    int ColumnCount() const override { return static_cast<int>(p_.compiled->columns.size()); }
-    const ColumnInfo& Column(int index) const override { return p_.compiled->columns.at(static_cast<size_t>(index)); }
+    int ColumnCount() const override { return static_cast<int>(columns_.size()); }
+    const ColumnInfo& Column(int index) const override { return columns_.at(static_cast<size_t>(index)); }
 
     bool Fetch(std::vector<Value>& row) override
     {
@@ -501,7 +536,7 @@ public:
         sqlite3_stmt* st = p_.stmts[0];
         if (!hasRow_ && !done_) Step(st);
         if (!hasRow_) return false;
-        const size_t n = p_.compiled->columns.size();
+        const size_t n = columns_.size();
         row.resize(n);
         for (size_t i = 0; i < n; ++i) row[i] = Read(st, static_cast<int>(i));
         hasRow_ = false;
@@ -539,13 +574,14 @@ private:
         return st;
     }
 
+    // The columns as SQLite describes them now (a change of schema re-prepares the statement),
+    // typed by the declared types and the translator's hints.
     void Describe()
     {
-        Compiled& c = *p_.compiled;
-        if (c.described) return;
+        const Compiled& c = *p_.compiled;
         sqlite3_stmt* st = p_.stmts[0];
         const int n = sqlite3_column_count(st);
-        c.columns.clear();
+        columns_.clear();
         for (int i = 0; i < n; ++i) {
             ColumnInfo info;
             const char* name = sqlite3_column_name(st, i);
@@ -554,9 +590,8 @@ private:
             if (static_cast<size_t>(i) < c.program.columnHints.size() &&
                 c.program.columnHints[static_cast<size_t>(i)] == oracle::ColumnHint::DateTime)
                 info.Type = FieldType::DateTime;
-            c.columns.push_back(std::move(info));
+            columns_.push_back(std::move(info));
         }
-        c.described = true;
     }
 
     void BindHidden(size_t step, sqlite3_stmt* st)
@@ -671,7 +706,7 @@ private:
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             std::string_view s(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
-            if (p_.compiled->columns[static_cast<size_t>(i)].Type == FieldType::DateTime)
+            if (columns_[static_cast<size_t>(i)].Type == FieldType::DateTime)
                 if (auto dt = DateTime::ParseIso(s)) return Value(*dt);
             if (s.empty()) return Value();
             return Value(s);
@@ -687,6 +722,7 @@ private:
     std::shared_ptr<OracleConnection::Impl> impl_;
     std::string key_;
     Prepared p_;
+    std::vector<ColumnInfo> columns_;
     std::vector<Value> values_;
     std::vector<BindType> types_;
     std::vector<bool> bound_;
@@ -694,6 +730,8 @@ private:
     bool hasRow_ = false;
     bool done_ = true;
     bool detached_ = false;
+    bool single_ = false;
+    size_t nextHint_ = 0;
     std::int64_t rowsAffected_ = 0;
 };
 

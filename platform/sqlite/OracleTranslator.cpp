@@ -233,6 +233,9 @@ private:
             break;
         }
         default:
+            if (st.kind == StmtKind::CreateTable || st.kind == StmtKind::CreateView || st.kind == StmtKind::CreateIndex ||
+                st.kind == StmtKind::Drop)
+                program_.ddl = true;
             Begin(step.text);
             step.text.sql = PrintStatement(st);
             End();

@@ -85,6 +85,7 @@ struct Program {
     bool block = false;     // a PL/SQL block: runs in a savepoint, all or nothing
     bool cacheable = true;  // false for texts holding a password
     bool isQuery = false;
+    bool ddl = false;       // changes the schema: the connection translates every text again after it
     std::vector<ColumnHint> columnHints; // per result column of a query, where known
     std::vector<std::string> routines;   // routines the SQL calls as functions
 };

@@ -144,6 +144,22 @@ TEST(Connection, EachTextIsTranslatedAndPreparedOncePerConnection)
     EXPECT_EQ(current, before);
 }
 
+TEST(Connection, SchemaChangesReachCachedTexts)
+{
+    test::OracleDb db;
+    db.Exec("CREATE TABLE S.T (A NUMBER)");
+    db.Exec("INSERT INTO S.T VALUES (1)");
+    EXPECT_EQ(db.Columns("SELECT * FROM T"), (std::vector<std::string>{"A"}));
+    db.Exec("DROP TABLE S.T");
+    db.Exec("CREATE TABLE S.T (A NUMBER, B VARCHAR2(3))");
+    db.Exec("INSERT INTO S.T VALUES (1, 'x')");
+    EXPECT_EQ(db.Columns("SELECT * FROM T"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(db.Rows("SELECT * FROM T").at(0).size(), 2u);
+    // A second schema with the same table: the unqualified name no longer resolves.
+    db.Exec("CREATE TABLE R.T (A NUMBER)");
+    db.ExpectError("SELECT * FROM T", "ORA-00942: table or view does not exist");
+}
+
 TEST(Connection, ClosingUnderLiveStatementsAndTransactions)
 {
     test::OracleDb db;
