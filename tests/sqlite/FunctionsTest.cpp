@@ -1,6 +1,6 @@
-// Oracle's functions and rules, one expression per line: the text, then the value Oracle gives
-// (ORACLE-ON-SQLITE.md sections 1 and 5). Each case runs as "SELECT <expr> FROM DUAL" through
-// the engine; "<null>" stands for NULL, and numbers are compared as Oracle prints them.
+// Oracle's functions and rules, one expression per line: the text, then the value Oracle gives.
+// Each case runs as "SELECT <expr> FROM DUAL" through the engine; "<null>" stands for NULL, and
+// numbers are compared as Oracle prints them.
 #include "platform/sqlite/OracleFunctions.h"
 #include "tests/sqlite/Fixture.h"
 

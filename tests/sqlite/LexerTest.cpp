@@ -1,4 +1,4 @@
-// The tokenizer's cases (ORACLE-ON-SQLITE.md section 5), as a table: text → tokens.
+// The tokenizer's cases, as a table: text → tokens.
 #include "platform/core/Exceptions.h"
 #include "platform/sqlite/OracleLexer.h"
 

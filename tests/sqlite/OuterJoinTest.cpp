@@ -1,5 +1,5 @@
 // The outer-join rewrite: "(+)" markers to LEFT JOIN ... ON in dependency order, checked on the
-// produced SQL and on the rows of a small fixture (ORACLE-ON-SQLITE.md section 5).
+// produced SQL and on the rows of a small fixture.
 //
 //   S.A: (1, x 10, k 'S'), (2, x 20, k 'N'), (3, x 30, k NULL)
 //   S.B: (1, x 10, k 'S', y 100), (2, x 20, k 'N', y 200), (4, x 40, k 'S', y 400)
