@@ -397,6 +397,46 @@ void Div(sqlite3_context* ctx, int, sqlite3_value** argv)
     });
 }
 
+// + - * as Oracle computes them: text operands convert to numbers (or fail with ORA-01722), a
+// date plus or minus a number of days is a date, a date minus a date is the days between them.
+enum class Arith { Add, Sub, Mul };
+
+DateTime WholeSeconds(double days)
+{
+    return DateTime(std::round(days * 86400.0) / 86400.0);
+}
+
+template <Arith Op>
+void Arithmetic(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Guarded(ctx, [&] {
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+            return sqlite3_result_null(ctx);
+        const bool d0 = LooksLikeDate(argv[0]), d1 = LooksLikeDate(argv[1]);
+        if (d0 || d1) {
+            if (Op == Arith::Mul) throw Failure{"ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+            if (d0 && d1) {
+                if (Op == Arith::Add) throw Failure{"ORA-00975: date + date not allowed"};
+                return ResultDouble(ctx, Date(argv[0])->Days() - Date(argv[1])->Days());
+            }
+            if (d1 && Op == Arith::Sub) throw Failure{"ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+            const DateTime d = *Date(d0 ? argv[0] : argv[1]);
+            const double n = Number(d0 ? argv[1] : argv[0])->AsDouble();
+            return ResultDate(ctx, WholeSeconds(Op == Arith::Add ? d.Days() + n : d.Days() - n));
+        }
+        const Num a = *Number(argv[0]), b = *Number(argv[1]);
+        if (a.isInt && b.isInt) {
+            std::int64_t r;
+            const bool overflow = Op == Arith::Add   ? __builtin_add_overflow(a.i, b.i, &r)
+                                  : Op == Arith::Sub ? __builtin_sub_overflow(a.i, b.i, &r)
+                                                     : __builtin_mul_overflow(a.i, b.i, &r);
+            if (!overflow) return sqlite3_result_int64(ctx, r);
+        }
+        const double x = a.AsDouble(), y = b.AsDouble();
+        ResultDouble(ctx, Op == Arith::Add ? x + y : Op == Arith::Sub ? x - y : x * y);
+    });
+}
+
 void Substr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     Guarded(ctx, [&] {
@@ -1056,6 +1096,9 @@ void RegisterOracleFunctions(sqlite3* db)
     Register(db, "ORA_NUM", 1, ToNum);
     Register(db, "ORA_TEXT", 1, ToText);
     Register(db, "ORA_DIV", 2, Div);
+    Register(db, "ORA_ADD", 2, Arithmetic<Arith::Add>);
+    Register(db, "ORA_SUB", 2, Arithmetic<Arith::Sub>);
+    Register(db, "ORA_MUL", 2, Arithmetic<Arith::Mul>);
     Register(db, "ORA_SUBSTR", -1, Substr);
     Register(db, "ORA_INSTR", -1, Instr);
     Register(db, "ORA_LENGTH", 1, Length);

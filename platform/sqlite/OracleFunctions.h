@@ -10,6 +10,7 @@
 //   like(p, x[, e])   case-sensitive LIKE with ESCAPE (replaces SQLite's, which ignores case)
 //   ORA_CONCAT(a, ...) Oracle's ||       ORA_NUM(x)  TO_NUMBER / conversion to a number
 //   ORA_TEXT(x)        conversion to text ORA_DIV(a, b) Oracle's division (7/2 = 3.5)
+//   ORA_ADD ORA_SUB ORA_MUL: + - * with Oracle's conversions and date arithmetic (date + days)
 //   ORA_SUBSTR ORA_INSTR ORA_LENGTH ORA_TO_CHAR ORA_TO_DATE ORA_TRUNC ORA_ROUND ORA_TRIM ORA_LTRIM
 //   ORA_RTRIM ORA_UPPER ORA_LOWER ORA_INITCAP ORA_REPLACE ORA_LPAD ORA_RPAD ORA_MOD ORA_CEIL
 //   ORA_FLOOR ORA_SIGN ORA_CHR ORA_ADD_MONTHS ORA_LAST_DAY

@@ -923,6 +923,9 @@ private:
         case EK::Unary: return e.text == "NOT" ? Kind::Unknown : Kind::Num;
         case EK::Binary:
             if (e.text == "||") return Kind::Text;
+            if ((e.text == "+" || e.text == "-") &&
+                (StaticKind(*e.args[0]) == Kind::Date) != (StaticKind(*e.args[1]) == Kind::Date))
+                return Kind::Date;
             if (e.text == "+" || e.text == "-" || e.text == "*" || e.text == "/") return Kind::Num;
             return Kind::Unknown;
         case EK::Column: return IsSysdate(e) ? Kind::Date : Kind::Unknown;
@@ -1003,6 +1006,13 @@ private:
                 return s + ")";
             }
             if (e.text == "/") return "ORA_DIV(" + PrintExpr(*e.args[0], scope) + ", " + PrintExpr(*e.args[1], scope) + ")";
+            if (e.text == "+" || e.text == "-" || e.text == "*") {
+                // Two numeric literals need none of Oracle's conversions.
+                if (e.args[0]->kind != EK::Number || e.args[1]->kind != EK::Number) {
+                    const char* fn = e.text == "+" ? "ORA_ADD(" : e.text == "-" ? "ORA_SUB(" : "ORA_MUL(";
+                    return fn + PrintExpr(*e.args[0], scope) + ", " + PrintExpr(*e.args[1], scope) + ")";
+                }
+            }
             return "(" + PrintExpr(*e.args[0], scope) + " " + e.text + " " + PrintExpr(*e.args[1], scope) + ")";
         }
         case EK::Case: {

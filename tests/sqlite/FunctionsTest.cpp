@@ -149,7 +149,17 @@ TEST(OracleFunctions, ToCharAndNumbers)
                      {"6/3", "2"},
                      {"1 + 2 * 3", "7"},
                      {"-(2 - 5)", "3"},
+                     {"'5' + 1", "6"},
+                     {"'2.5' * 2", "5"},
+                     // Beyond 64-bit integers the engine computes in doubles: 15 significant digits.
+                     {"9223372036854775807 + 1", "9223372036854780000"},
+                     {"TO_DATE('31/01/2024', 'DD/MM/YYYY') + 1", "2024-02-01 00:00:00"},
+                     {"TO_DATE('01/03/2024', 'DD/MM/YYYY') - 0.5", "2024-02-29 12:00:00"},
+                     {"TO_DATE('01/03/2024', 'DD/MM/YYYY') - TO_DATE('01/02/2024', 'DD/MM/YYYY')", "29"},
                  });
+    db.ExpectError("SELECT 'abc' + 1 FROM DUAL", "ORA-01722: invalid number");
+    db.ExpectError("SELECT SYSDATE + SYSDATE FROM DUAL", "ORA-00975: date + date not allowed");
+    EXPECT_EQ(db.Rows("SELECT SYSDATE - 1 FROM DUAL").at(0).at(0).Kind(), ValueKind::DateTime);
     db.ExpectError("SELECT TO_NUMBER('abc') FROM DUAL", "ORA-01722: invalid number");
     db.ExpectError("SELECT 1/0 FROM DUAL", "ORA-01476: divisor is equal to zero");
     db.ExpectError("SELECT TO_CHAR(5, 'X9') FROM DUAL", "ORA-01481: invalid number format model");
