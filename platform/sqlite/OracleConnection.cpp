@@ -86,6 +86,13 @@ std::string QuoteParts(const std::string& dotted)
     if (msg.find("already exists") != std::string::npos) Fail(955, "name is already used by an existing object");
     if (msg.find("syntax error") != std::string::npos || StartsWith(msg, "incomplete input")) oracle::FailNotEnded();
     if (StartsWith(msg, "misuse of aggregate")) Fail(934, "group function is not allowed here");
+    if (msg.find("ORDER BY term") != std::string::npos)
+        Fail(1785, "ORDER BY item must be the number of a SELECT-list expression");
+    if (StartsWith(msg, "wrong number of arguments")) Fail(909, "invalid number of arguments");
+    if (msg.find("columns - expected") != std::string::npos) Fail(913, "too many values");
+    if (msg.find("do not have the same number of result columns") != std::string::npos)
+        Fail(1789, "query block has incorrect number of result columns");
+    if (msg.find("GROUP BY clause is required") != std::string::npos) Fail(979, "not a GROUP BY expression");
     if (msg.find("values were supplied") != std::string::npos || msg.find("values for") != std::string::npos)
         Fail(947, "not enough values");
     if (StartsWith(msg, "datatype mismatch")) Fail(932, "inconsistent datatypes");

@@ -26,6 +26,8 @@
 // DATE declared "DATE" and stored as 'YYYY-MM-DD HH:MM:SS', which a CHECK enforces, so that dates
 // compare as Oracle's do; RAW → BLOB), CREATE [OR REPLACE] VIEW (its query translated), CREATE
 // [UNIQUE] INDEX, DROP. Column names are declared as Oracle stores them (unquoted in capitals).
+// A view, a CHECK or a DEFAULT that uses Oracle's functions calls the engine's own SQL functions
+// (OracleFunctions.h), so only connections of this driver read such a view or write such a table.
 //
 // Transactions. Each statement commits by itself unless StartTransaction() opened a transaction
 // (COMMIT and ROLLBACK texts end it too). A PL/SQL block "BEGIN ... END;" runs in a savepoint:

@@ -29,7 +29,11 @@ public:
     StatementPtr Run()
     {
         StatementPtr st = ParseOne(true);
-        if (Cur().IsSym(";") && st->kind != StmtKind::Block) Advance(); // a closing ";" is forgiven
+        if (Cur().IsSym(";") && st->kind != StmtKind::Block) {
+            // A closing ";" is forgiven; one between two statements is not.
+            if (At(1).kind != Tok::End) Fail(911, "invalid character");
+            Advance();
+        }
         if (Cur().kind != Tok::End) {
             if (Cur().IsSym(";")) Fail(911, "invalid character");
             FailNotEnded();

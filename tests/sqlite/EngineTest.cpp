@@ -67,6 +67,18 @@ TEST(OracleEngine, WrongSchemaIsTableOrViewDoesNotExist)
     db.ExpectError("SELECT NOPE FROM ZORVA_MAT.MATERIAL", "ORA-00904: \"NOPE\": invalid identifier");
     db.ExpectError("SELECT * FROM ZORVA_MAT.MATERIAL WHERE", "ORA-00936: missing expression");
     db.ExpectError("SELECT * FROM ZORVA_MAT.MATERIAL x y", "ORA-00933: SQL command not properly ended");
+    db.ExpectError("SELECT 1 X FROM DUAL UNION ALL SELECT 1, 2 FROM DUAL",
+                   "ORA-01789: query block has incorrect number of result columns");
+    db.ExpectError("SELECT 1 X FROM DUAL UNION ALL SELECT 2 FROM DUAL ORDER BY DUAL.DUMMY",
+                   "ORA-01785: ORDER BY item must be the number of a SELECT-list expression");
+    db.ExpectError("SELECT 'a' FROM DUAL WHERE 'a' IN (SELECT 1, 2 FROM DUAL)", "ORA-00913: too many values");
+    db.ExpectError("SELECT SUBSTR('a') FROM DUAL", "ORA-00938: not enough arguments for function");
+    db.ExpectError("SELECT 1 FROM DUAL;SELECT 2 FROM DUAL", "ORA-00911: invalid character");
+    db.ExpectError("", "ORA-00900: invalid SQL statement");
+    db.ExpectError("MERGE INTO X", "ORA-00900: invalid SQL statement");
+    db.ExpectError("SELECT 1 FROM", "ORA-00903: invalid table name");
+    db.ExpectError("SELECT (1 FROM DUAL", "ORA-00907: missing right parenthesis");
+    db.ExpectError("SELECT 1 DUAL", "ORA-00923: FROM keyword not found where expected");
     // Unqualified names resolve when exactly one schema has the table.
     EXPECT_EQ(db.Rows("SELECT * FROM MATERIAL").size(), 0u);
 }
