@@ -44,10 +44,11 @@ bool IsSimpleIdent(std::string_view s)
     return sqlite3_keyword_check(s.data(), static_cast<int>(s.size())) == 0;
 }
 
-// A name as SQLite reads it: plain when it is a plain upper-case word, quoted otherwise.
+// A name as SQLite reads it: plain when it is a plain upper-case word that is no keyword of
+// SQLite's, quoted otherwise (SQLite matches names without regard to ASCII case either way).
 std::string Ident(const Name& n)
 {
-    if (!n.quoted && IsSimpleIdent(n.text)) return n.text;
+    if (IsSimpleIdent(n.text)) return n.text;
     return Quote(n.text);
 }
 
@@ -499,17 +500,18 @@ private:
         allowMarks_ = false;
         std::string sql;
         Scope firstScope;
+        firstScope.parent = parent;
+        std::optional<std::string> limit;
         for (size_t i = 0; i < q.cores.size(); ++i) {
             if (i) sql += " " + q.setOps[i - 1] + " ";
             Scope scope;
             scope.parent = parent;
-            sql += PrintCore(q.cores[i], scope, topLevel && i == 0, q.cores.size() == 1 && q.orderBy.empty());
+            sql += PrintCore(q.cores[i], scope, topLevel && i == 0, q.cores.size() == 1 && q.orderBy.empty(), limit);
             if (i == 0) firstScope = std::move(scope);
         }
         if (!q.orderBy.empty()) {
             // A single block's ORDER BY sees its tables; a compound's sees the result columns only.
             Scope* orderScope = q.cores.size() == 1 && !q.cores[0].paren ? &firstScope : parent;
-            if (orderScope == &firstScope) FixParents(firstScope, parent);
             sql += " ORDER BY ";
             for (size_t i = 0; i < q.orderBy.size(); ++i) {
                 auto& o = q.orderBy[i];
@@ -520,15 +522,10 @@ private:
                 sql += nulls == 1 ? " NULLS FIRST" : " NULLS LAST";
             }
         }
-        if (limit_ && q.cores.size() == 1) {
-            sql += " LIMIT " + *limit_;
-            limit_.reset();
-        }
+        if (limit) sql += " LIMIT " + *limit;
         allowMarks_ = savedMarks;
         return sql;
     }
-
-    void FixParents(Scope& s, Scope* parent) { s.parent = parent; }
 
     // The name Oracle gives a select item without alias: a column's own name, otherwise the
     // item's text in capitals without blanks.
@@ -597,7 +594,7 @@ private:
     std::string FromItemText(FromItem& f, const Scope::Item& item, Scope& scope)
     {
         if (f.sub) return "(" + PrintSelect(*f.sub, scope.parent, false) + ") AS " + Ident(Name{item.alias, true});
-        std::string s = Quote(item.physical);
+        std::string s = Ident(Name{item.physical, true});
         if (item.alias != item.physical) s += " AS " + Ident(Name{item.alias, true});
         return s;
     }
@@ -786,7 +783,9 @@ private:
         return plan;
     }
 
-    std::string PrintCore(SelectCore& core, Scope& scope, bool topLevel, bool limitAllowed)
+    // One block; `limitOut` receives the LIMIT its "ROWNUM <= n" condition asks for.
+    std::string PrintCore(SelectCore& core, Scope& scope, bool topLevel, bool limitAllowed,
+                          std::optional<std::string>& limitOut)
     {
         if (core.paren) return "SELECT * FROM (" + PrintSelect(*core.paren, scope.parent, false) + ")";
         BuildScope(core, scope);
@@ -816,7 +815,7 @@ private:
                                             [&](const SelectItem& si) { return HasAggregate(si.expr.get()); });
         if (limit) {
             if (!limitAllowed || aggregated) Fail(976, "Specified pseudocolumn or operator not allowed here.");
-            limit_ = limit;
+            limitOut = limit;
         }
 
         std::string sql = "SELECT ";
@@ -1049,10 +1048,7 @@ private:
         const bool savedHints = hintsOpen_;
         rownumAllowed_ = false;
         hintsOpen_ = false;
-        auto savedLimit = limit_;
-        limit_.reset();
         std::string s = PrintSelect(q, scope, false);
-        limit_ = savedLimit;
         rownumAllowed_ = savedRownum;
         hintsOpen_ = savedHints;
         return s;
@@ -1210,7 +1206,6 @@ private:
     bool ddl_ = false;
     int depth_ = 0;
     int derivedCounter_ = 0;
-    std::optional<std::string> limit_;
 };
 
 } // namespace

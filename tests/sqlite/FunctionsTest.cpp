@@ -260,6 +260,8 @@ TEST(OracleFunctions, RownumOverUnionAllBeforeTheOuterOrderBy)
     // ROWNUM limits a block from its WHERE.
     EXPECT_EQ(db.Rows("SELECT * FROM (SELECT 1 X FROM DUAL UNION ALL SELECT 2 FROM DUAL) WHERE ROWNUM <= 1").size(), 1u);
     EXPECT_EQ(db.Rows("SELECT 1 FROM DUAL WHERE ROWNUM = 1").size(), 1u);
+    EXPECT_EQ(db.conn->TranslateText("SELECT * FROM (SELECT DUMMY FROM DUAL) WHERE ROWNUM <= 3"),
+              "SELECT * FROM (SELECT DUMMY AS DUMMY FROM DUAL) AS ORA_V1 LIMIT 3");
     db.ExpectError("SELECT COUNT(*), ROWNUM FROM DUAL", "ORA-00976: Specified pseudocolumn or operator not allowed here.");
     db.ExpectError("SELECT 1 FROM DUAL WHERE ROWNUM > 1", "ORA-00976: Specified pseudocolumn or operator not allowed here.");
 }

@@ -47,7 +47,7 @@ TEST(OuterJoin, MarkerOnTheRight)
     JoinDb db;
     const std::string sql = "SELECT A.ID, B.ID FROM S.A, S.B WHERE A.X = B.X(+) ORDER BY A.ID";
     EXPECT_EQ(db.conn->TranslateText(sql),
-              "SELECT A.ID AS ID, B.ID AS ID FROM \"S.A\" AS \"A\" LEFT JOIN \"S.B\" AS \"B\" ON (A.X = B.X) "
+              "SELECT A.ID AS ID, B.ID AS ID FROM \"S.A\" AS A LEFT JOIN \"S.B\" AS B ON (A.X = B.X) "
               "ORDER BY A.ID NULLS LAST");
     EXPECT_EQ(db.Lines(sql), (Lines{"1|1", "2|2", "3|-"}));
 }
@@ -58,7 +58,7 @@ TEST(OuterJoin, MarkerOnTheLeftWithTheOuterTableFirstInFrom)
     const std::string sql = "SELECT * FROM S.B, S.A WHERE B.X(+) = A.X ORDER BY A.ID";
     // The outer table moves behind its dependency; "*" keeps Oracle's column order (B's, then A's).
     EXPECT_EQ(db.conn->TranslateText(sql),
-              "SELECT \"B\".*, \"A\".* FROM \"S.A\" AS \"A\" LEFT JOIN \"S.B\" AS \"B\" ON (B.X = A.X) "
+              "SELECT B.*, A.* FROM \"S.A\" AS A LEFT JOIN \"S.B\" AS B ON (B.X = A.X) "
               "ORDER BY A.ID NULLS LAST");
     EXPECT_EQ(db.Columns(sql), (std::vector<std::string>{"ID", "X", "K", "Y", "ID", "X", "K"}));
     EXPECT_EQ(db.Lines(sql), (Lines{"1|10|S|100|1|10|S", "2|20|N|200|2|20|N", "-|-|-|-|3|30|-"}));
@@ -74,8 +74,8 @@ TEST(OuterJoin, ChainInBothConditionOrders)
     EXPECT_EQ(db.Lines("SELECT A.ID, B.ID, C.NOME FROM S.A, S.B, S.C WHERE C.Y(+) = B.Y AND A.X = B.X(+) ORDER BY 1"),
               expected);
     EXPECT_EQ(db.conn->TranslateText("SELECT A.ID FROM S.C, S.B, S.A WHERE C.Y(+) = B.Y AND B.X(+) = A.X"),
-              "SELECT A.ID AS ID FROM \"S.A\" AS \"A\" LEFT JOIN \"S.B\" AS \"B\" ON (B.X = A.X) "
-              "LEFT JOIN \"S.C\" AS \"C\" ON (C.Y = B.Y)");
+              "SELECT A.ID AS ID FROM \"S.A\" AS A LEFT JOIN \"S.B\" AS B ON (B.X = A.X) "
+              "LEFT JOIN \"S.C\" AS C ON (C.Y = B.Y)");
 }
 
 TEST(OuterJoin, ConstantWithAndWithoutMarker)
