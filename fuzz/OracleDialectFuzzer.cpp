@@ -67,7 +67,8 @@ sqlite3* Database()
                      "INSERT INTO \"S.C\" VALUES (100, 'c100');",
                      nullptr, nullptr, nullptr);
         // Every statement stops after a bounded amount of work.
-        sqlite3_progress_handler(d, 10000, [](void*) { return 1; }, nullptr);
+        sqlite3_progress_handler(
+            d, 10000, [](void*) { return 1; }, nullptr);
         return d;
     }();
     return db;
@@ -82,8 +83,10 @@ void RunTranslated(const Program& program)
         if (sqlite3_prepare_v2(db, step.text.sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
             const std::string msg = sqlite3_errmsg(db);
             // The printer must always write SQL that SQLite can parse.
-            if (msg.find("syntax error") != std::string::npos || msg.find("unrecognized token") != std::string::npos) {
-                std::fprintf(stderr, "translated SQL does not parse: %s\n%s\n", msg.c_str(), step.text.sql.c_str());
+            if (msg.find("syntax error") != std::string::npos ||
+                msg.find("unrecognized token") != std::string::npos) {
+                std::fprintf(stderr, "translated SQL does not parse: %s\n%s\n", msg.c_str(),
+                             step.text.sql.c_str());
                 std::abort();
             }
             sqlite3_finalize(st);
@@ -91,7 +94,8 @@ void RunTranslated(const Program& program)
         }
         // Only reads run: the schema stays the same for every input.
         if (sqlite3_stmt_readonly(st)) {
-            for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) sqlite3_bind_text(st, i, "7", 1, SQLITE_STATIC);
+            for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
+                sqlite3_bind_text(st, i, "7", 1, SQLITE_STATIC);
             for (int rows = 0; rows < 50 && sqlite3_step(st) == SQLITE_ROW; ++rows) {
             }
         }

@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Copied exactly as the report window holds it.
-const char* const kOracleText = R"SQL(SELECT DECODE(TMP.OBJETO_CUSTO,'SEM OBJETO DE CUSTO',TMP.OBJETO_CUSTO,TMP.CODIGO_OBJETO_CUSTO||' - '||TMP.OBJETO_CUSTO) "Objeto de Custo",
+const char* const kOracleText =
+    R"SQL(SELECT DECODE(TMP.OBJETO_CUSTO,'SEM OBJETO DE CUSTO',TMP.OBJETO_CUSTO,TMP.CODIGO_OBJETO_CUSTO||' - '||TMP.OBJETO_CUSTO) "Objeto de Custo",
        TMP.CODIGO_EMPENHO||' - '||TMP.DESC_EMPENHO "Empenho",
        TRIM(TMP.CODIGO_BEM||decode(TMP.DESCRICAO_BEM,'',null,' - '||TMP.DESCRICAO_BEM)) BEM,
        TMP.VALOR "Valor do Empenho"
@@ -149,11 +150,13 @@ double RunRaw(sqlite3* db, const Keys& keys, int iterations, std::size_t& checks
 
 // Writing rows: INSERT on a schema-qualified table with ten binds through Query::ExecSQL in one
 // transaction, as the sample database's generator writes its rows, against raw sqlite3.
-const char* const kInsertOracle = "INSERT INTO ZORVA_MAT.ITEM_GRAVACAO (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_ITEM_ENTRADA, "
-                                  "CODIGO_ALMOXARIFADO, CODIGO_MATERIAL, QUANTIDADE, VALOR_TOTAL, VALOR_UNITARIO, "
-                                  "DESCRICAO, DATA_ENTRADA, OBSERVACAO) VALUES (:nota, :item, :almox, :material, :qtd, "
-                                  ":total, :unitario, :descricao, :data, :obs)";
-const char* const kInsertNative = "INSERT INTO \"ZORVA_MAT.ITEM_GRAVACAO\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+const char* const kInsertOracle =
+    "INSERT INTO ZORVA_MAT.ITEM_GRAVACAO (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_ITEM_ENTRADA, "
+    "CODIGO_ALMOXARIFADO, CODIGO_MATERIAL, QUANTIDADE, VALOR_TOTAL, VALOR_UNITARIO, "
+    "DESCRICAO, DATA_ENTRADA, OBSERVACAO) VALUES (:nota, :item, :almox, :material, :qtd, "
+    ":total, :unitario, :descricao, :data, :obs)";
+const char* const kInsertNative =
+    "INSERT INTO \"ZORVA_MAT.ITEM_GRAVACAO\" VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 
 double InsertQuery(Database& db, OracleConnection& c, int rows, int base)
 {
@@ -228,52 +231,70 @@ void Native(sqlite3* db, const char* sql)
 void Build(Connection& c, sqlite3* db, int invoices)
 {
     for (const char* ddl : {
-             "CREATE TABLE ZORVA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA NUMBER(10) NOT NULL, CODIGO_EMPRESA NUMBER(4), "
+             "CREATE TABLE ZORVA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA NUMBER(10) NOT NULL, "
+             "CODIGO_EMPRESA NUMBER(4), "
              "NOTA_ENTRADA NUMBER(10), DATA_ENTRADA DATE, PRIMARY KEY (SEQUENCIAL_NOTA_ENTRADA))",
-             "CREATE TABLE ZORVA_MAT.ITEM_ENTRADA (SEQUENCIAL_NOTA_ENTRADA NUMBER(10) NOT NULL, SEQUENCIAL_ITEM_ENTRADA "
-             "NUMBER(5) NOT NULL, CODIGO_ALMOXARIFADO NUMBER(5), CODIGO_MATERIAL NUMBER(10), VALOR_TOTAL NUMBER(15,2), "
+             "CREATE TABLE ZORVA_MAT.ITEM_ENTRADA (SEQUENCIAL_NOTA_ENTRADA NUMBER(10) NOT NULL, "
+             "SEQUENCIAL_ITEM_ENTRADA "
+             "NUMBER(5) NOT NULL, CODIGO_ALMOXARIFADO NUMBER(5), CODIGO_MATERIAL NUMBER(10), VALOR_TOTAL "
+             "NUMBER(15,2), "
              "PRIMARY KEY (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_ITEM_ENTRADA))",
              "CREATE INDEX ZORVA_MAT.IX_ITEM_ENTRADA_ALMOX ON ZORVA_MAT.ITEM_ENTRADA (CODIGO_ALMOXARIFADO)",
-             "CREATE TABLE ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA (SEQUENCIAL_NOTA_ENTRADA NUMBER(10), CODIGO_ALMOXARIFADO "
-             "NUMBER(5), CODIGO_MATERIAL NUMBER(10), ID_BEM NUMBER(10), CODIGO_OBJETO_CUSTO NUMBER(10), CODIGO_EMPENHO "
+             "CREATE TABLE ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA (SEQUENCIAL_NOTA_ENTRADA NUMBER(10), "
+             "CODIGO_ALMOXARIFADO "
+             "NUMBER(5), CODIGO_MATERIAL NUMBER(10), ID_BEM NUMBER(10), CODIGO_OBJETO_CUSTO NUMBER(10), "
+             "CODIGO_EMPENHO "
              "NUMBER(10), VALOR NUMBER(15,2))",
              "CREATE INDEX ZORVA_MAT.IX_OCIE_NOTA_MATERIAL ON ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA "
              "(SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL)",
-             "CREATE INDEX ZORVA_MAT.IX_OCIE_MATERIAL ON ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA (CODIGO_MATERIAL)",
-             "CREATE TABLE ZORVA_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO NUMBER(10) NOT NULL PRIMARY KEY, DESCRICAO "
+             "CREATE INDEX ZORVA_MAT.IX_OCIE_MATERIAL ON ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA "
+             "(CODIGO_MATERIAL)",
+             "CREATE TABLE ZORVA_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO NUMBER(10) NOT NULL PRIMARY KEY, "
+             "DESCRICAO "
              "VARCHAR2(60))",
-             "CREATE TABLE ZORVA_GER.EMPENHO (CODIGO_EMPENHO NUMBER(10) NOT NULL PRIMARY KEY, DESCRICAO VARCHAR2(60))",
-             "CREATE TABLE ZORVA_MAT.ITEM_GRAVACAO (SEQUENCIAL_NOTA_ENTRADA NUMBER(10), SEQUENCIAL_ITEM_ENTRADA NUMBER(5), "
-             "CODIGO_ALMOXARIFADO NUMBER(5), CODIGO_MATERIAL NUMBER(10), QUANTIDADE NUMBER(15,4), VALOR_TOTAL "
-             "NUMBER(15,2), VALOR_UNITARIO NUMBER(15,4), DESCRICAO VARCHAR2(60), DATA_ENTRADA DATE, OBSERVACAO "
+             "CREATE TABLE ZORVA_GER.EMPENHO (CODIGO_EMPENHO NUMBER(10) NOT NULL PRIMARY KEY, DESCRICAO "
              "VARCHAR2(60))",
-             "CREATE TABLE ZORVA_FIS.BEM (ID_BEM NUMBER(10) NOT NULL PRIMARY KEY, CODIGO_BEM VARCHAR2(20), DESCRICAO "
+             "CREATE TABLE ZORVA_MAT.ITEM_GRAVACAO (SEQUENCIAL_NOTA_ENTRADA NUMBER(10), "
+             "SEQUENCIAL_ITEM_ENTRADA NUMBER(5), "
+             "CODIGO_ALMOXARIFADO NUMBER(5), CODIGO_MATERIAL NUMBER(10), QUANTIDADE NUMBER(15,4), "
+             "VALOR_TOTAL "
+             "NUMBER(15,2), VALOR_UNITARIO NUMBER(15,4), DESCRICAO VARCHAR2(60), DATA_ENTRADA DATE, "
+             "OBSERVACAO "
+             "VARCHAR2(60))",
+             "CREATE TABLE ZORVA_FIS.BEM (ID_BEM NUMBER(10) NOT NULL PRIMARY KEY, CODIGO_BEM VARCHAR2(20), "
+             "DESCRICAO "
              "VARCHAR2(60))",
          })
         Exec(c, ddl);
     const std::string n = std::to_string(invoices);
     Native(db, "BEGIN");
-    Native(db, ("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + n + ") "
+    Native(db, ("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + n +
+                ") "
                 "INSERT INTO \"ZORVA_MAT.NOTA_ENTRADA\" SELECT i, 1 + i % 3, 100000 + i, "
                 "printf('2024-%02d-%02d 00:00:00', 1 + i % 12, 1 + i % 28) FROM k")
                    .c_str());
     // About 8 item lines per invoice, at one of 200 stock locations, materials 1 to 5000.
-    Native(db, "INSERT INTO \"ZORVA_MAT.ITEM_ENTRADA\" SELECT n.SEQUENCIAL_NOTA_ENTRADA, j.i, "
-               "1 + (n.SEQUENCIAL_NOTA_ENTRADA * 7 + j.i * 13) % 200, 1 + (n.SEQUENCIAL_NOTA_ENTRADA * 31 + j.i * 17) % 5000, "
-               "j.i * 10.5 FROM \"ZORVA_MAT.NOTA_ENTRADA\" n, "
-               "(WITH RECURSIVE q(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM q WHERE i < 8) SELECT i FROM q) j "
-               "WHERE j.i <= 5 + n.SEQUENCIAL_NOTA_ENTRADA % 4");
+    Native(db,
+           "INSERT INTO \"ZORVA_MAT.ITEM_ENTRADA\" SELECT n.SEQUENCIAL_NOTA_ENTRADA, j.i, "
+           "1 + (n.SEQUENCIAL_NOTA_ENTRADA * 7 + j.i * 13) % 200, 1 + (n.SEQUENCIAL_NOTA_ENTRADA * 31 + j.i "
+           "* 17) % 5000, "
+           "j.i * 10.5 FROM \"ZORVA_MAT.NOTA_ENTRADA\" n, "
+           "(WITH RECURSIVE q(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM q WHERE i < 8) SELECT i FROM q) j "
+           "WHERE j.i <= 5 + n.SEQUENCIAL_NOTA_ENTRADA % 4");
     // Two cost lines per item line: one with a cost object and an asset, one with neither.
-    Native(db, "INSERT INTO \"ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA\" SELECT SEQUENCIAL_NOTA_ENTRADA, CODIGO_ALMOXARIFADO, "
+    Native(db, "INSERT INTO \"ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA\" SELECT SEQUENCIAL_NOTA_ENTRADA, "
+               "CODIGO_ALMOXARIFADO, "
                "CODIGO_MATERIAL, 1 + SEQUENCIAL_ITEM_ENTRADA % 50, 1 + SEQUENCIAL_NOTA_ENTRADA % 40, "
                "1 + SEQUENCIAL_ITEM_ENTRADA % 30, VALOR_TOTAL * 0.6 FROM \"ZORVA_MAT.ITEM_ENTRADA\"");
-    Native(db, "INSERT INTO \"ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA\" SELECT SEQUENCIAL_NOTA_ENTRADA, CODIGO_ALMOXARIFADO, "
+    Native(db, "INSERT INTO \"ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA\" SELECT SEQUENCIAL_NOTA_ENTRADA, "
+               "CODIGO_ALMOXARIFADO, "
                "CODIGO_MATERIAL, NULL, NULL, 1 + SEQUENCIAL_NOTA_ENTRADA % 30, VALOR_TOTAL * 0.4 "
                "FROM \"ZORVA_MAT.ITEM_ENTRADA\"");
     // Cost objects 1..40 (every fifth without a description), commitments 1..30, assets 1..50
     // (every third without a description).
     Native(db, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 50) "
-               "INSERT INTO \"ZORVA_GER.OBJETO_CUSTO\" SELECT i, CASE WHEN i % 5 = 0 THEN NULL ELSE 'OBJETO ' || i END "
+               "INSERT INTO \"ZORVA_GER.OBJETO_CUSTO\" SELECT i, CASE WHEN i % 5 = 0 THEN NULL ELSE 'OBJETO "
+               "' || i END "
                "FROM k WHERE i <= 40");
     Native(db, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 30) "
                "INSERT INTO \"ZORVA_GER.EMPENHO\" SELECT i, 'EMPENHO ' || i FROM k");
@@ -290,13 +311,18 @@ int main(int argc, char** argv)
 {
     int invoices = 2000, iterations = 20000, rounds = 5, inserts = 50000;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--invoices")) invoices = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--iterations")) iterations = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--inserts")) inserts = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--invoices"))
+            invoices = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--iterations"))
+            iterations = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--rounds"))
+            rounds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--inserts"))
+            inserts = std::atoi(argv[i + 1]);
     }
     if (invoices < 1 || iterations < 1 || rounds < 1) {
-        std::fprintf(stderr, "usage: dialect_bench [--invoices N] [--iterations N] [--rounds R] [--inserts N]\n");
+        std::fprintf(stderr,
+                     "usage: dialect_bench [--invoices N] [--iterations N] [--rounds R] [--inserts N]\n");
         return 64;
     }
     char path[] = "/tmp/dialect_bench_XXXXXX";
@@ -319,11 +345,13 @@ int main(int argc, char** argv)
     Keys keys;
     {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(native,
-                           "SELECT SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL FROM \"ZORVA_MAT.ITEM_ENTRADA\" "
-                           "ORDER BY (SEQUENCIAL_NOTA_ENTRADA * 2654435761) % 1000003, SEQUENCIAL_ITEM_ENTRADA",
-                           -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) keys.emplace_back(sqlite3_column_double(st, 0), sqlite3_column_double(st, 1));
+        sqlite3_prepare_v2(
+            native,
+            "SELECT SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL FROM \"ZORVA_MAT.ITEM_ENTRADA\" "
+            "ORDER BY (SEQUENCIAL_NOTA_ENTRADA * 2654435761) % 1000003, SEQUENCIAL_ITEM_ENTRADA",
+            -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            keys.emplace_back(sqlite3_column_double(st, 0), sqlite3_column_double(st, 1));
         sqlite3_finalize(st);
     }
 
@@ -367,11 +395,12 @@ int main(int argc, char** argv)
     db.Close();
     std::remove(path);
     if (checkOurs != checkRaw || rowsOurs != rowsRaw) {
-        std::fprintf(stderr, "the two sides disagree: %zu rows (checksum %zu) vs %zu rows (checksum %zu)\n", rowsOurs,
-                     checkOurs, rowsRaw, checkRaw);
+        std::fprintf(stderr, "the two sides disagree: %zu rows (checksum %zu) vs %zu rows (checksum %zu)\n",
+                     rowsOurs, checkOurs, rowsRaw, checkRaw);
         return 1;
     }
-    std::printf("rows per reopen: %.2f\n", static_cast<double>(rowsOurs) / (static_cast<double>(iterations) * rounds));
+    std::printf("rows per reopen: %.2f\n",
+                static_cast<double>(rowsOurs) / (static_cast<double>(iterations) * rounds));
     std::printf("dialect_ratio=%.2f ours_us=%.2f raw_us=%.2f iterations=%d rounds=%d", Median(ratios),
                 Median(ours) * 1e6 / iterations, Median(raw) * 1e6 / iterations, iterations, rounds);
     if (inserts > 0)

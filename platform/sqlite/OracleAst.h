@@ -26,8 +26,8 @@ using ExprPtr = std::unique_ptr<Expr>;
 using SelectPtr = std::unique_ptr<Select>;
 
 enum class EK {
-    Number,   // text: the literal
-    String,   // text: the content ('' is kept as an empty text; the printer makes it NULL)
+    Number, // text: the literal
+    String, // text: the content ('' is kept as an empty text; the printer makes it NULL)
     Null,
     Bind,     // text: the name in capitals
     Column,   // parts: [schema.][table.]column, or a name the translator resolves (ROWNUM, SYSDATE,
@@ -77,7 +77,7 @@ struct FromItem {
 };
 
 struct SelectItem {
-    ExprPtr expr;                // null for "*" and "q.*"
+    ExprPtr expr; // null for "*" and "q.*"
     std::vector<Name> starQualifier;
     std::optional<Name> alias;
     size_t tokBegin = 0;

@@ -51,7 +51,9 @@ std::string QuoteParts(const std::string& dotted)
     size_t start = 0;
     for (;;) {
         const size_t dot = dotted.find('.', start);
-        out += "\"" + UpperAscii(dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start)) + "\"";
+        out += "\"" +
+               UpperAscii(dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start)) +
+               "\"";
         if (dot == std::string::npos) break;
         out += ".";
         start = dot + 1;
@@ -73,18 +75,24 @@ std::string QuoteParts(const std::string& dotted)
     if (StartsWith(msg, "ambiguous column name")) Fail(918, "column ambiguously defined");
     if (StartsWith(msg, "UNIQUE constraint failed") || StartsWith(msg, "PRIMARY KEY constraint failed")) {
         std::string what = msg.substr(msg.find(':') + 1);
-        while (!what.empty() && what[0] == ' ') what.erase(0, 1);
+        while (!what.empty() && what[0] == ' ')
+            what.erase(0, 1);
         Fail(1, "unique constraint (" + what + ") violated");
     }
     if (StartsWith(msg, "NOT NULL constraint failed: ")) {
         std::string col = msg.substr(28);
         Fail(1400, "cannot insert NULL into (" + QuoteParts(col) + ")");
     }
-    if (StartsWith(msg, "CHECK constraint failed: ORA_DATE_")) Fail(1861, "literal does not match format string");
-    if (StartsWith(msg, "CHECK constraint failed")) Fail(2290, "check constraint (" + msg.substr(msg.find(':') + 2) + ") violated");
-    if (StartsWith(msg, "FOREIGN KEY constraint failed")) Fail(2291, "integrity constraint violated - parent key not found");
-    if (msg.find("already exists") != std::string::npos) Fail(955, "name is already used by an existing object");
-    if (msg.find("syntax error") != std::string::npos || StartsWith(msg, "incomplete input")) oracle::FailNotEnded();
+    if (StartsWith(msg, "CHECK constraint failed: ORA_DATE_"))
+        Fail(1861, "literal does not match format string");
+    if (StartsWith(msg, "CHECK constraint failed"))
+        Fail(2290, "check constraint (" + msg.substr(msg.find(':') + 2) + ") violated");
+    if (StartsWith(msg, "FOREIGN KEY constraint failed"))
+        Fail(2291, "integrity constraint violated - parent key not found");
+    if (msg.find("already exists") != std::string::npos)
+        Fail(955, "name is already used by an existing object");
+    if (msg.find("syntax error") != std::string::npos || StartsWith(msg, "incomplete input"))
+        oracle::FailNotEnded();
     if (StartsWith(msg, "misuse of aggregate")) Fail(934, "group function is not allowed here");
     if (msg.find("ORDER BY term") != std::string::npos)
         Fail(1785, "ORDER BY item must be the number of a SELECT-list expression");
@@ -122,8 +130,10 @@ std::string QuoteParts(const std::string& dotted)
 Value FromSqlite(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
+    case SQLITE_INTEGER:
+        return Value(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_value_double(v));
     case SQLITE_TEXT: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const int n = sqlite3_value_bytes(v);
@@ -135,16 +145,23 @@ Value FromSqlite(sqlite3_value* v)
         const int n = sqlite3_value_bytes(v);
         return Value::FromBytes(Bytes(p, p + n));
     }
-    default: return Value();
+    default:
+        return Value();
     }
 }
 
 void ToSqliteResult(sqlite3_context* ctx, const Value& v)
 {
     switch (v.Kind()) {
-    case ValueKind::Null: sqlite3_result_null(ctx); break;
-    case ValueKind::Integer: sqlite3_result_int64(ctx, v.AsInteger()); break;
-    case ValueKind::Float: sqlite3_result_double(ctx, v.AsFloat()); break;
+    case ValueKind::Null:
+        sqlite3_result_null(ctx);
+        break;
+    case ValueKind::Integer:
+        sqlite3_result_int64(ctx, v.AsInteger());
+        break;
+    case ValueKind::Float:
+        sqlite3_result_double(ctx, v.AsFloat());
+        break;
     case ValueKind::DateTime: {
         const std::string s = v.AsDateTime().ToIso();
         sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
@@ -152,8 +169,10 @@ void ToSqliteResult(sqlite3_context* ctx, const Value& v)
     }
     case ValueKind::Text: {
         const std::string s = v.AsString();
-        if (s.empty()) sqlite3_result_null(ctx);
-        else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        if (s.empty())
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
         break;
     }
     case ValueKind::Blob: {
@@ -207,7 +226,8 @@ struct OracleConnection::Impl : oracle::Catalog {
     {
         sqlite3_stmt* st = nullptr;
         int version = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
             version = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
         if (version == schemaVersion) return;
@@ -235,7 +255,8 @@ struct OracleConnection::Impl : oracle::Catalog {
         std::optional<std::string> found;
         const std::string suffix = "." + upper;
         for (const auto& [key, physical] : tables) {
-            if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+            if (key.size() > suffix.size() &&
+                key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0 &&
                 key.find('.') == key.size() - suffix.size()) {
                 if (found) return std::nullopt; // in several schemas: no public synonym
                 found = physical;
@@ -251,13 +272,12 @@ struct OracleConnection::Impl : oracle::Catalog {
         if (it != columns.end()) return it->second;
         std::vector<std::string> names;
         sqlite3_stmt* st = nullptr;
-        const std::string sql = "SELECT name FROM pragma_table_info(" + std::string("'") +
-                                [&] {
-                                    std::string s;
-                                    for (char c : physical) s += c == '\'' ? std::string("''") : std::string(1, c);
-                                    return s;
-                                }() +
-                                "')";
+        const std::string sql = "SELECT name FROM pragma_table_info(" + std::string("'") + [&] {
+            std::string s;
+            for (char c : physical)
+                s += c == '\'' ? std::string("''") : std::string(1, c);
+            return s;
+        }() + "')";
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
             while (sqlite3_step(st) == SQLITE_ROW) {
                 const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -289,10 +309,12 @@ struct OracleConnection::Impl : oracle::Catalog {
         auto* b = static_cast<RoutineBinding*>(sqlite3_user_data(ctx));
         try {
             const StoredRoutine* r = GlobalRoutines().Find(b->name);
-            if (!r || !r->Body) throw EDatabaseError("ORA-06508: PL/SQL: could not find program unit being called", 6508);
+            if (!r || !r->Body)
+                throw EDatabaseError("ORA-06508: PL/SQL: could not find program unit being called", 6508);
             std::vector<Value> args;
             args.reserve(static_cast<size_t>(argc));
-            for (int i = 0; i < argc; ++i) args.push_back(FromSqlite(argv[i]));
+            for (int i = 0; i < argc; ++i)
+                args.push_back(FromSqlite(argv[i]));
             RoutineContext rc{*b->impl->owner, b->impl->owner->session_};
             ToSqliteResult(ctx, r->Body(rc, args));
         } catch (const std::exception& e) {
@@ -311,9 +333,9 @@ struct OracleConnection::Impl : oracle::Catalog {
         for (const std::string& name : GlobalRoutines().Names()) {
             if (registeredRoutines.count(name)) continue;
             auto* binding = new RoutineBinding{this, name};
-            const int rc = sqlite3_create_function_v2(
-                db, name.c_str(), -1, SQLITE_UTF8, binding, CallRoutine, nullptr, nullptr,
-                [](void* p) { delete static_cast<RoutineBinding*>(p); });
+            const int rc =
+                sqlite3_create_function_v2(db, name.c_str(), -1, SQLITE_UTF8, binding, CallRoutine, nullptr,
+                                           nullptr, [](void* p) { delete static_cast<RoutineBinding*>(p); });
             if (rc != SQLITE_OK) ThrowSqliteError(db, rc);
             registeredRoutines.insert(name);
         }
@@ -340,8 +362,8 @@ struct OracleConnection::Impl : oracle::Catalog {
     sqlite3_stmt* PrepareSql(const std::string& sql)
     {
         sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
-                                          nullptr);
+        const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &st, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(st);
             ThrowMapped(sqlite3_errmsg(db));
@@ -382,7 +404,8 @@ struct OracleConnection::Impl : oracle::Catalog {
         programs.clear();
         for (auto& [text, pool] : idle)
             for (auto& p : pool)
-                for (sqlite3_stmt* st : p.stmts) sqlite3_finalize(st);
+                for (sqlite3_stmt* st : p.stmts)
+                    sqlite3_finalize(st);
         idle.clear();
         schemaVersion = -1;
     }
@@ -401,8 +424,10 @@ struct OracleConnection::Impl : oracle::Catalog {
             for (size_t k = 0; k < slots.size(); ++k) {
                 const int slot = slots[k];
                 const int index = static_cast<int>(k) + 1;
-                if (slot >= 0) c->positions[static_cast<size_t>(slot)].emplace_back(static_cast<int>(s), index);
-                else c->hidden[s].emplace_back(index, static_cast<oracle::HiddenParam>(slot));
+                if (slot >= 0)
+                    c->positions[static_cast<size_t>(slot)].emplace_back(static_cast<int>(s), index);
+                else
+                    c->hidden[s].emplace_back(index, static_cast<oracle::HiddenParam>(slot));
             }
         }
         if (prog.cacheable) programs.emplace(sql, c);
@@ -486,7 +511,8 @@ public:
                 types_[k] = type;
             }
             for (const auto& [step, index] : p_.compiled->positions[k])
-                if (p_.stmts[static_cast<size_t>(step)]) BindOne(p_.stmts[static_cast<size_t>(step)], index, value, type);
+                if (p_.stmts[static_cast<size_t>(step)])
+                    BindOne(p_.stmts[static_cast<size_t>(step)], index, value, type);
             return;
         }
     }
@@ -514,13 +540,15 @@ public:
             return;
         }
         if (!prog.block) {
-            for (size_t s = 0; s < prog.steps.size(); ++s) RunStep(s);
+            for (size_t s = 0; s < prog.steps.size(); ++s)
+                RunStep(s);
             if (prog.ddl) impl_->SchemaChanged();
             return;
         }
         impl_->Exec("SAVEPOINT ORA_BLOCK");
         try {
-            for (size_t s = 0; s < prog.steps.size(); ++s) RunStep(s);
+            for (size_t s = 0; s < prog.steps.size(); ++s)
+                RunStep(s);
         } catch (...) {
             try {
                 impl_->Exec("ROLLBACK TO ORA_BLOCK");
@@ -545,7 +573,8 @@ public:
         if (!hasRow_) return false;
         const size_t n = columns_.size();
         row.resize(n);
-        for (size_t i = 0; i < n; ++i) row[i] = Read(st, static_cast<int>(i));
+        for (size_t i = 0; i < n; ++i)
+            row[i] = Read(st, static_cast<int>(i));
         hasRow_ = false;
         return true;
     }
@@ -604,7 +633,8 @@ private:
     void BindHidden(size_t step, sqlite3_stmt* st)
     {
         for (const auto& [index, kind] : p_.compiled->hidden[step]) {
-            const std::string v = kind == oracle::HiddenParam::Sysdate ? impl_->Now().ToIso() : impl_->UserValue();
+            const std::string v =
+                kind == oracle::HiddenParam::Sysdate ? impl_->Now().ToIso() : impl_->UserValue();
             sqlite3_bind_text(st, index, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         }
     }
@@ -613,9 +643,15 @@ private:
     {
         int rc = SQLITE_OK;
         switch (value.Kind()) {
-        case ValueKind::Null: rc = sqlite3_bind_null(st, index); break;
-        case ValueKind::Integer: rc = sqlite3_bind_int64(st, index, value.AsInteger()); break;
-        case ValueKind::Float: rc = sqlite3_bind_double(st, index, value.AsFloat()); break;
+        case ValueKind::Null:
+            rc = sqlite3_bind_null(st, index);
+            break;
+        case ValueKind::Integer:
+            rc = sqlite3_bind_int64(st, index, value.AsInteger());
+            break;
+        case ValueKind::Float:
+            rc = sqlite3_bind_double(st, index, value.AsFloat());
+            break;
         case ValueKind::DateTime: {
             const DateTime dt = type == BindType::Date ? value.AsDateTime().DatePart() : value.AsDateTime();
             const std::string text = dt.ToIso();
@@ -625,8 +661,11 @@ private:
         case ValueKind::Text: {
             const std::string text = value.AsString();
             // Oracle: a text of length zero is NULL.
-            if (text.empty()) rc = sqlite3_bind_null(st, index);
-            else rc = sqlite3_bind_text(st, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            if (text.empty())
+                rc = sqlite3_bind_null(st, index);
+            else
+                rc = sqlite3_bind_text(st, index, text.c_str(), static_cast<int>(text.size()),
+                                       SQLITE_TRANSIENT);
             break;
         }
         case ValueKind::Blob: {
@@ -677,7 +716,8 @@ private:
                 BindHidden(s, st);
                 const int rc = sqlite3_step(st);
                 if (rc != SQLITE_ROW) impl_->ThrowStepError(st);
-                for (int i = 0; i < sqlite3_column_count(st); ++i) args.push_back(FromSqlite(sqlite3_column_value(st, i)));
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    args.push_back(FromSqlite(sqlite3_column_value(st, i)));
                 sqlite3_reset(st);
             }
             const StoredRoutine* r = GlobalRoutines().Find(step.routine.name);
@@ -694,22 +734,27 @@ private:
             oracle::CheckRole(impl_->db, step.role, step.password);
             impl_->activeRole = step.role;
             break;
-        case oracle::Step::CreateRole: oracle::StoreRole(impl_->db, step.role, step.password); break;
+        case oracle::Step::CreateRole:
+            oracle::StoreRole(impl_->db, step.role, step.password);
+            break;
         case oracle::Step::Commit:
             if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("COMMIT");
             break;
         case oracle::Step::Rollback:
             if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("ROLLBACK");
             break;
-        case oracle::Step::Nothing: break;
+        case oracle::Step::Nothing:
+            break;
         }
     }
 
     Value Read(sqlite3_stmt* st, int i) const
     {
         switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
-        case SQLITE_FLOAT: return Value(sqlite3_column_double(st, i));
+        case SQLITE_INTEGER:
+            return Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT:
+            return Value(sqlite3_column_double(st, i));
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             std::string_view s(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
@@ -722,7 +767,8 @@ private:
             const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
             return Value::FromBytes(Bytes(p, p + sqlite3_column_bytes(st, i)));
         }
-        default: return Value();
+        default:
+            return Value();
         }
     }
 
@@ -744,11 +790,13 @@ private:
 
 void OracleConnection::Impl::CloseAll()
 {
-    for (OracleStatement* s : live) s->Detach();
+    for (OracleStatement* s : live)
+        s->Detach();
     live.clear();
     for (auto& [text, pool] : idle)
         for (auto& p : pool)
-            for (sqlite3_stmt* st : p.stmts) sqlite3_finalize(st);
+            for (sqlite3_stmt* st : p.stmts)
+                sqlite3_finalize(st);
     idle.clear();
     programs.clear();
     db = nullptr;
@@ -776,8 +824,10 @@ OracleConnection::OracleConnection(const std::string& path, std::string userName
     auto user = [](sqlite3_context* ctx, int, sqlite3_value**) {
         auto* i = static_cast<Impl*>(sqlite3_user_data(ctx));
         const std::string s = i->UserValue();
-        if (s.empty()) sqlite3_result_null(ctx);
-        else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        if (s.empty())
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     };
     sqlite3_create_function_v2(db, "ORA_SYSDATE", 0, SQLITE_UTF8, impl, sysdate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8, impl, user, nullptr, nullptr, nullptr);
@@ -862,13 +912,26 @@ std::string OracleConnection::TranslateText(const std::string& sql)
     for (const auto& s : p.steps) {
         if (!out.empty()) out += ";\n";
         switch (s.kind) {
-        case oracle::Step::Sql: out += s.text.sql; break;
-        case oracle::Step::Call: out += "CALL " + s.routine.name + (s.text.sql.empty() ? "" : " WITH " + s.text.sql); break;
-        case oracle::Step::SetRole: out += "SET ROLE " + s.role; break;
-        case oracle::Step::CreateRole: out += "CREATE ROLE " + s.role; break;
-        case oracle::Step::Commit: out += "COMMIT"; break;
-        case oracle::Step::Rollback: out += "ROLLBACK"; break;
-        case oracle::Step::Nothing: break;
+        case oracle::Step::Sql:
+            out += s.text.sql;
+            break;
+        case oracle::Step::Call:
+            out += "CALL " + s.routine.name + (s.text.sql.empty() ? "" : " WITH " + s.text.sql);
+            break;
+        case oracle::Step::SetRole:
+            out += "SET ROLE " + s.role;
+            break;
+        case oracle::Step::CreateRole:
+            out += "CREATE ROLE " + s.role;
+            break;
+        case oracle::Step::Commit:
+            out += "COMMIT";
+            break;
+        case oracle::Step::Rollback:
+            out += "ROLLBACK";
+            break;
+        case oracle::Step::Nothing:
+            break;
         }
     }
     return out;
@@ -895,7 +958,8 @@ void RegisterOracleEngine()
 void CreateRole(Connection& connection, const std::string& role, const std::string& password)
 {
     auto* c = dynamic_cast<SqliteConnection*>(&connection);
-    if (!c || !c->Native()) throw EDatabaseError("CreateRole needs an open connection of the embedded engine");
+    if (!c || !c->Native())
+        throw EDatabaseError("CreateRole needs an open connection of the embedded engine");
     oracle::StoreRole(c->Native(), UpperAscii(role), password);
 }
 

@@ -16,14 +16,29 @@ namespace zorva::oracle {
     throw EDatabaseError(std::string(num) + ": " + text, code);
 }
 
-[[noreturn]] inline void FailNotEnded() { Fail(933, "SQL command not properly ended"); }
-[[noreturn]] inline void FailMissingExpression() { Fail(936, "missing expression"); }
-[[noreturn]] inline void FailInvalidStatement() { Fail(900, "invalid SQL statement"); }
-[[noreturn]] inline void FailNoTable() { Fail(942, "table or view does not exist"); }
+[[noreturn]] inline void FailNotEnded()
+{
+    Fail(933, "SQL command not properly ended");
+}
+[[noreturn]] inline void FailMissingExpression()
+{
+    Fail(936, "missing expression");
+}
+[[noreturn]] inline void FailInvalidStatement()
+{
+    Fail(900, "invalid SQL statement");
+}
+[[noreturn]] inline void FailNoTable()
+{
+    Fail(942, "table or view does not exist");
+}
 [[noreturn]] inline void FailInvalidIdentifier(const std::string& quotedName)
 {
     Fail(904, quotedName + ": invalid identifier");
 }
-[[noreturn]] inline void FailInvalidNumber() { Fail(1722, "invalid number"); }
+[[noreturn]] inline void FailInvalidNumber()
+{
+    Fail(1722, "invalid number");
+}
 
 } // namespace zorva::oracle

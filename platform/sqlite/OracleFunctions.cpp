@@ -72,7 +72,8 @@ std::u32string ToChars(std::string_view s)
 {
     std::u32string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) out += Decode(s, i);
+    for (size_t i = 0; i < s.size();)
+        out += Decode(s, i);
     return out;
 }
 
@@ -80,7 +81,8 @@ std::string FromChars(std::u32string_view s)
 {
     std::string out;
     out.reserve(s.size());
-    for (char32_t c : s) Encode(c, out);
+    for (char32_t c : s)
+        Encode(c, out);
     return out;
 }
 
@@ -128,19 +130,23 @@ struct Num {
 std::optional<Num> ParseNumber(std::string_view s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\n' || s[b] == '\r')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\n' || s[e - 1] == '\r')) --e;
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\n' || s[b] == '\r'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\n' || s[e - 1] == '\r'))
+        --e;
     if (b == e) return std::nullopt;
     const std::string t(s.substr(b, e - b));
     size_t k = 0;
     if (t[k] == '+' || t[k] == '-') ++k;
     size_t digits = 0;
-    while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, ++digits;
+    while (k < t.size() && t[k] >= '0' && t[k] <= '9')
+        ++k, ++digits;
     bool fraction = false;
     if (k < t.size() && t[k] == '.') {
         fraction = true;
         ++k;
-        while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, ++digits;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9')
+            ++k, ++digits;
     }
     if (digits == 0) return std::nullopt;
     bool exponent = false;
@@ -149,7 +155,8 @@ std::optional<Num> ParseNumber(std::string_view s)
         ++k;
         if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
         size_t ed = 0;
-        while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, ++ed;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9')
+            ++k, ++ed;
         if (ed == 0) return std::nullopt;
     }
     if (k != t.size()) return std::nullopt;
@@ -179,14 +186,18 @@ long long Whole(double v, long long limit = 1000000000000000LL)
 
 void ResultText(sqlite3_context* ctx, const std::string& s)
 {
-    if (s.empty()) sqlite3_result_null(ctx);
-    else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    if (s.empty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
 void ResultNum(sqlite3_context* ctx, const Num& n)
 {
-    if (n.isInt) sqlite3_result_int64(ctx, n.i);
-    else sqlite3_result_double(ctx, n.d);
+    if (n.isInt)
+        sqlite3_result_int64(ctx, n.i);
+    else
+        sqlite3_result_double(ctx, n.d);
 }
 
 void ResultDouble(sqlite3_context* ctx, double d)
@@ -195,8 +206,10 @@ void ResultDouble(sqlite3_context* ctx, double d)
         sqlite3_result_error(ctx, "ORA-01426: numeric overflow", -1);
         return;
     }
-    if (d == std::trunc(d) && std::fabs(d) < 9.0e15) sqlite3_result_int64(ctx, static_cast<std::int64_t>(d));
-    else sqlite3_result_double(ctx, d);
+    if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+        sqlite3_result_int64(ctx, static_cast<std::int64_t>(d));
+    else
+        sqlite3_result_double(ctx, d);
 }
 
 struct Failure {
@@ -207,9 +220,12 @@ struct Failure {
 std::optional<std::string> Text(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return std::nullopt;
-    case SQLITE_INTEGER: return NumberText(static_cast<std::int64_t>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return NumberText(sqlite3_value_double(v));
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return NumberText(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return NumberText(sqlite3_value_double(v));
     default: {
         const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
         const int n = sqlite3_value_bytes(v);
@@ -223,7 +239,8 @@ std::optional<std::string> Text(sqlite3_value* v)
 std::optional<Num> Number(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_NULL:
+        return std::nullopt;
     case SQLITE_INTEGER: {
         Num n;
         n.i = sqlite3_value_int64(v);
@@ -243,7 +260,8 @@ std::optional<Num> Number(sqlite3_value* v)
         if (!n) throw Failure{"ORA-01722: invalid number"};
         return n;
     }
-    default: throw Failure{"ORA-01722: invalid number"};
+    default:
+        throw Failure{"ORA-01722: invalid number"};
     }
 }
 
@@ -262,7 +280,8 @@ bool LooksLikeDate(sqlite3_value* v)
     if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     const int n = sqlite3_value_bytes(v);
-    return p && n >= 10 && p[4] == '-' && p[7] == '-' && DateTime::ParseIso(std::string_view(p, static_cast<size_t>(n)));
+    return p && n >= 10 && p[4] == '-' && p[7] == '-' &&
+           DateTime::ParseIso(std::string_view(p, static_cast<size_t>(n)));
 }
 
 void ResultDate(sqlite3_context* ctx, DateTime d)
@@ -270,8 +289,7 @@ void ResultDate(sqlite3_context* ctx, DateTime d)
     ResultText(ctx, d.ToIso());
 }
 
-template <typename F>
-void Guarded(sqlite3_context* ctx, F&& f)
+template <typename F> void Guarded(sqlite3_context* ctx, F&& f)
 {
     try {
         f();
@@ -309,7 +327,8 @@ bool MatchItems(const std::u32string& text, const std::vector<PatternItem>& pat)
             return false;
         }
     }
-    while (p < pat.size() && pat[p].kind == PatternItem::Any) ++p;
+    while (p < pat.size() && pat[p].kind == PatternItem::Any)
+        ++p;
     return p == pat.size();
 }
 
@@ -326,7 +345,8 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                 return;
             }
             escape = ToChars(*e);
-            if (escape.size() != 1) throw Failure{"ORA-01425: escape character must be character string of length 1"};
+            if (escape.size() != 1)
+                throw Failure{"ORA-01425: escape character must be character string of length 1"};
         }
         if (!pattern || !text) {
             sqlite3_result_null(ctx);
@@ -350,9 +370,14 @@ void Concat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     std::string out;
     for (int i = 0; i < argc; ++i) {
         switch (sqlite3_value_type(argv[i])) {
-        case SQLITE_NULL: break;
-        case SQLITE_INTEGER: out += NumberText(static_cast<std::int64_t>(sqlite3_value_int64(argv[i]))); break;
-        case SQLITE_FLOAT: out += NumberText(sqlite3_value_double(argv[i])); break;
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            out += NumberText(static_cast<std::int64_t>(sqlite3_value_int64(argv[i])));
+            break;
+        case SQLITE_FLOAT:
+            out += NumberText(sqlite3_value_double(argv[i]));
+            break;
         default: {
             const auto* p = static_cast<const char*>(sqlite3_value_blob(argv[i]));
             const int n = sqlite3_value_bytes(argv[i]);
@@ -367,16 +392,20 @@ void ToNum(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     Guarded(ctx, [&] {
         auto n = Number(argv[0]);
-        if (!n) sqlite3_result_null(ctx);
-        else ResultNum(ctx, *n);
+        if (!n)
+            sqlite3_result_null(ctx);
+        else
+            ResultNum(ctx, *n);
     });
 }
 
 void ToText(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     auto t = Text(argv[0]);
-    if (!t) sqlite3_result_null(ctx);
-    else ResultText(ctx, *t);
+    if (!t)
+        sqlite3_result_null(ctx);
+    else
+        ResultText(ctx, *t);
 }
 
 void Div(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -406,20 +435,21 @@ DateTime WholeSeconds(double days)
     return DateTime(std::round(days * 86400.0) / 86400.0);
 }
 
-template <Arith Op>
-void Arithmetic(sqlite3_context* ctx, int, sqlite3_value** argv)
+template <Arith Op> void Arithmetic(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     Guarded(ctx, [&] {
         if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
             return sqlite3_result_null(ctx);
         const bool d0 = LooksLikeDate(argv[0]), d1 = LooksLikeDate(argv[1]);
         if (d0 || d1) {
-            if (Op == Arith::Mul) throw Failure{"ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+            if (Op == Arith::Mul)
+                throw Failure{"ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
             if (d0 && d1) {
                 if (Op == Arith::Add) throw Failure{"ORA-00975: date + date not allowed"};
                 return ResultDouble(ctx, Date(argv[0])->Days() - Date(argv[1])->Days());
             }
-            if (d1 && Op == Arith::Sub) throw Failure{"ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+            if (d1 && Op == Arith::Sub)
+                throw Failure{"ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
             const DateTime d = *Date(d0 ? argv[0] : argv[1]);
             const double n = Number(d0 ? argv[1] : argv[0])->AsDouble();
             return ResultDate(ctx, WholeSeconds(Op == Arith::Add ? d.Days() + n : d.Days() - n));
@@ -473,7 +503,8 @@ void Substr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             }
             if (l < static_cast<double>(count)) count = static_cast<long long>(l);
         }
-        ResultText(ctx, FromChars(std::u32string_view(chars).substr(static_cast<size_t>(p - 1), static_cast<size_t>(count))));
+        ResultText(ctx, FromChars(std::u32string_view(chars).substr(static_cast<size_t>(p - 1),
+                                                                    static_cast<size_t>(count))));
     });
 }
 
@@ -509,7 +540,8 @@ void Instr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             }
         } else {
             for (long long i = hs + pos; i >= 0; --i) {
-                if (i + ns <= hs && h.compare(static_cast<size_t>(i), static_cast<size_t>(ns), n) == 0 && --occ == 0) {
+                if (i + ns <= hs && h.compare(static_cast<size_t>(i), static_cast<size_t>(ns), n) == 0 &&
+                    --occ == 0) {
                     found = i + 1;
                     break;
                 }
@@ -530,11 +562,14 @@ std::string FormatDate(DateTime d, std::string_view fmt)
 {
     const DateParts p = d.Decode();
     std::string upper;
-    for (char c : fmt) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (char c : fmt)
+        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     std::string out;
     char buf[16];
     for (size_t i = 0; i < upper.size();) {
-        auto starts = [&](const char* w) { return upper.compare(i, std::char_traits<char>::length(w), w) == 0; };
+        auto starts = [&](const char* w) {
+            return upper.compare(i, std::char_traits<char>::length(w), w) == 0;
+        };
         if (upper[i] == '"') {
             const size_t close = upper.find('"', i + 1);
             const size_t stop = close == std::string::npos ? upper.size() : close;
@@ -616,21 +651,29 @@ std::optional<DateTime> ParseDate(std::string_view text, std::string_view fmt)
         return digits > 0;
     };
     std::string f;
-    for (char c : fmt) f += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (char c : fmt)
+        f += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     for (size_t i = 0; i < f.size();) {
         auto starts = [&](const char* w) { return f.compare(i, std::char_traits<char>::length(w), w) == 0; };
         bool ok = true;
-        if (starts("YYYY")) ok = number(4, y), i += 4;
+        if (starts("YYYY"))
+            ok = number(4, y), i += 4;
         else if (starts("YY") || starts("RR")) {
             ok = number(2, y);
             y += y < 50 ? 2000 : 1900;
             i += 2;
-        } else if (starts("MM")) ok = number(2, mo), i += 2;
-        else if (starts("MI")) ok = number(2, mi), i += 2;
-        else if (starts("DD")) ok = number(2, d), i += 2;
-        else if (starts("HH24")) ok = number(2, h), i += 4;
-        else if (starts("HH")) ok = number(2, h), i += 2;
-        else if (starts("SS")) ok = number(2, s), i += 2;
+        } else if (starts("MM"))
+            ok = number(2, mo), i += 2;
+        else if (starts("MI"))
+            ok = number(2, mi), i += 2;
+        else if (starts("DD"))
+            ok = number(2, d), i += 2;
+        else if (starts("HH24"))
+            ok = number(2, h), i += 4;
+        else if (starts("HH"))
+            ok = number(2, h), i += 2;
+        else if (starts("SS"))
+            ok = number(2, s), i += 2;
         else if (std::string_view("/-:., ;").find(f[i]) != std::string_view::npos) {
             if (t < text.size() && std::string_view("/-:., ;").find(text[t]) != std::string_view::npos) ++t;
             ++i;
@@ -639,7 +682,8 @@ std::optional<DateTime> ParseDate(std::string_view text, std::string_view fmt)
         }
         if (!ok) return std::nullopt;
     }
-    while (t < text.size() && text[t] == ' ') ++t;
+    while (t < text.size() && text[t] == ' ')
+        ++t;
     if (t != text.size()) return std::nullopt;
     if (!DateTime::IsValidDate(y, mo, d) || h > 23 || mi > 59 || s > 59) return std::nullopt;
     return DateTime::Encode(y, mo, d, h, mi, s);
@@ -687,14 +731,19 @@ void TruncOrRound(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool rou
                 auto u = Text(argv[1]);
                 if (!u) return sqlite3_result_null(ctx);
                 unit.clear();
-                for (char c : *u) unit += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+                for (char c : *u)
+                    unit += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
             }
             if (round && unit == "DD") d = d + 0.5;
             DateParts p = d.Decode();
-            if (unit == "DD" || unit == "DDD" || unit == "J") d = DateTime::Encode(p.year, p.month, p.day);
-            else if (unit == "MM" || unit == "MONTH" || unit == "MON") d = DateTime::Encode(p.year, p.month, 1);
-            else if (unit == "YYYY" || unit == "YEAR" || unit == "YY") d = DateTime::Encode(p.year, 1, 1);
-            else throw Failure{"ORA-01899: bad precision specifier"};
+            if (unit == "DD" || unit == "DDD" || unit == "J")
+                d = DateTime::Encode(p.year, p.month, p.day);
+            else if (unit == "MM" || unit == "MONTH" || unit == "MON")
+                d = DateTime::Encode(p.year, p.month, 1);
+            else if (unit == "YYYY" || unit == "YEAR" || unit == "YY")
+                d = DateTime::Encode(p.year, 1, 1);
+            else
+                throw Failure{"ORA-01899: bad precision specifier"};
             return ResultDate(ctx, d);
         }
         auto n = Number(argv[0]);
@@ -744,9 +793,11 @@ void TrimSides(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left, 
         std::u32string chars = ToChars(*s);
         size_t b = 0, e = chars.size();
         if (left)
-            while (b < e && set.find(chars[b]) != std::u32string::npos) ++b;
+            while (b < e && set.find(chars[b]) != std::u32string::npos)
+                ++b;
         if (right)
-            while (e > b && set.find(chars[e - 1]) != std::u32string::npos) --e;
+            while (e > b && set.find(chars[e - 1]) != std::u32string::npos)
+                --e;
         ResultText(ctx, FromChars(std::u32string_view(chars).substr(b, e - b)));
     });
 }
@@ -834,7 +885,8 @@ void Pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left)
         std::u32string chars = ToChars(*s);
         if (chars.size() >= w) return ResultText(ctx, FromChars(std::u32string_view(chars).substr(0, w)));
         std::u32string fill;
-        while (fill.size() < w - chars.size()) fill += pad[fill.size() % pad.size()];
+        while (fill.size() < w - chars.size())
+            fill += pad[fill.size() % pad.size()];
         ResultText(ctx, FromChars(left ? fill + chars : chars + fill));
     });
 }
@@ -870,8 +922,7 @@ double FloorOf(double v)
     return std::floor(v);
 }
 
-template <double (*F)(double)>
-void MathOne(sqlite3_context* ctx, int, sqlite3_value** argv)
+template <double (*F)(double)> void MathOne(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     Guarded(ctx, [&] {
         auto n = Number(argv[0]);
@@ -917,7 +968,8 @@ void AddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
         int day = p.day;
         auto lastOf = [](int yy, int mm) {
             int last = 31;
-            while (!DateTime::IsValidDate(yy, mm, last)) --last;
+            while (!DateTime::IsValidDate(yy, mm, last))
+                --last;
             return last;
         };
         if (day == lastOf(p.year, p.month) || day > lastOf(y, m)) day = lastOf(y, m);
@@ -932,7 +984,8 @@ void LastDay(sqlite3_context* ctx, int, sqlite3_value** argv)
         if (!d) return sqlite3_result_null(ctx);
         DateParts p = d->Decode();
         int last = 31;
-        while (!DateTime::IsValidDate(p.year, p.month, last)) --last;
+        while (!DateTime::IsValidDate(p.year, p.month, last))
+            --last;
         ResultDate(ctx, DateTime::Encode(p.year, p.month, last, p.hour, p.minute, p.second));
     });
 }
@@ -950,7 +1003,8 @@ void Register(sqlite3* db, const char* name, int args, Fn fn)
 
 std::string NumberText(double value)
 {
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<std::int64_t>(value));
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<std::int64_t>(value));
     return OracleNumberText(value);
 }
 
@@ -962,7 +1016,8 @@ std::string NumberText(std::int64_t value)
 std::string FormatNumberModel(double value, std::string_view format)
 {
     std::string f;
-    for (char c : format) f += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (char c : format)
+        f += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     bool fm = false;
     if (f.compare(0, 2, "FM") == 0) {
         fm = true;
@@ -1000,7 +1055,8 @@ std::string FormatNumberModel(double value, std::string_view format)
             throw EDatabaseError("ORA-01481: invalid number format model", 1481);
         }
     }
-    if (intPart.size() > 60 || fracPart.size() > 60) throw EDatabaseError("ORA-01481: invalid number format model", 1481);
+    if (intPart.size() > 60 || fracPart.size() > 60)
+        throw EDatabaseError("ORA-01481: invalid number format model", 1481);
     const size_t width = format.size() - (fm ? 2 : 0) + (leadingS || trailingS || mi || pr ? 0 : 1);
     if (std::isnan(value) || std::fabs(value) >= 1e60) return Hashes(width);
     const int decimals = static_cast<int>(fracPart.size());
@@ -1025,12 +1081,16 @@ std::string FormatNumberModel(double value, std::string_view format)
     for (size_t k = intPart.size(); k-- > 0;) {
         const char pos = intPart[k];
         if (pos == ',') continue;
-        if (d > 0) out[k] = intDigits[--d];
-        else if (firstZero != std::string::npos && k >= firstZero) out[k] = '0';
+        if (d > 0)
+            out[k] = intDigits[--d];
+        else if (firstZero != std::string::npos && k >= firstZero)
+            out[k] = '0';
     }
     for (size_t k = 0; k < intPart.size(); ++k) {
-        if (intPart[k] == ',') out[k] = digitLeft ? ',' : ' ';
-        else if (out[k] != ' ') digitLeft = true;
+        if (intPart[k] == ',')
+            out[k] = digitLeft ? ',' : ' ';
+        else if (out[k] != ' ')
+            digitLeft = true;
     }
     std::string frac;
     if (inFraction) frac = "." + fracDigits;
@@ -1039,11 +1099,16 @@ std::string FormatNumberModel(double value, std::string_view format)
     std::string lead = out.substr(0, at), body = out.substr(at) + frac;
     if (dollar) body = "$" + body;
     std::string result;
-    if (leadingS) result = lead + (negative ? "-" : "+") + body;
-    else if (trailingS) result = lead + body + (negative ? "-" : "+");
-    else if (mi) result = lead + body + (negative ? "-" : " ");
-    else if (pr) result = negative ? lead + "<" + body + ">" : lead + " " + body + " ";
-    else result = lead + (negative ? "-" : " ") + body;
+    if (leadingS)
+        result = lead + (negative ? "-" : "+") + body;
+    else if (trailingS)
+        result = lead + body + (negative ? "-" : "+");
+    else if (mi)
+        result = lead + body + (negative ? "-" : " ");
+    else if (pr)
+        result = negative ? lead + "<" + body + ">" : lead + " " + body + " ";
+    else
+        result = lead + (negative ? "-" : " ") + body;
     if (fm) {
         const size_t b = result.find_first_not_of(' ');
         const size_t e = result.find_last_not_of(' ');
@@ -1059,10 +1124,12 @@ bool OracleLike(std::string_view text, std::string_view pattern, std::u32string_
     for (size_t i = 0; i < p.size(); ++i) {
         if (!escape.empty() && p[i] == escape[0]) {
             if (i + 1 >= p.size() || (p[i + 1] != '%' && p[i + 1] != '_' && p[i + 1] != escape[0]))
-                throw EDatabaseError("ORA-01424: missing or illegal character following the escape character", 1424);
+                throw EDatabaseError("ORA-01424: missing or illegal character following the escape character",
+                                     1424);
             items.push_back({PatternItem::Char, p[++i]});
         } else if (p[i] == '%') {
-            if (items.empty() || items.back().kind != PatternItem::Any) items.push_back({PatternItem::Any, 0});
+            if (items.empty() || items.back().kind != PatternItem::Any)
+                items.push_back({PatternItem::Any, 0});
         } else if (p[i] == '_') {
             items.push_back({PatternItem::One, 0});
         } else {
@@ -1076,7 +1143,8 @@ std::string UpperText(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) Encode(ToUpperChar(Decode(s, i)), out);
+    for (size_t i = 0; i < s.size();)
+        Encode(ToUpperChar(Decode(s, i)), out);
     return out;
 }
 
@@ -1084,7 +1152,8 @@ std::string LowerText(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) Encode(ToLowerChar(Decode(s, i)), out);
+    for (size_t i = 0; i < s.size();)
+        Encode(ToLowerChar(Decode(s, i)), out);
     return out;
 }
 

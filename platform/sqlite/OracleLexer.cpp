@@ -53,7 +53,8 @@ private:
             if (IsSpace(s_[i])) {
                 ++i;
             } else if (s_[i] == '-' && i + 1 < s_.size() && s_[i + 1] == '-') {
-                while (i < s_.size() && s_[i] != '\n') ++i;
+                while (i < s_.size() && s_[i] != '\n')
+                    ++i;
             } else if (s_[i] == '/' && i + 1 < s_.size() && s_[i + 1] == '*') {
                 const size_t close = s_.find("*/", i + 2);
                 i = close == std::string_view::npos ? s_.size() : close + 2;
@@ -85,7 +86,8 @@ private:
         }
         if ((c == 'Q' || c == 'q') && Peek(1) == '\'' && i_ + 2 < s_.size()) return QuoteOperator(start);
         if (IsIdentStart(c)) {
-            while (i_ < s_.size() && IsIdentPart(s_[i_])) ++i_;
+            while (i_ < s_.size() && IsIdentPart(s_[i_]))
+                ++i_;
             std::string word(s_.substr(start, i_ - start));
             for (char& ch : word)
                 if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -108,7 +110,8 @@ private:
             }
             size_t j = i_ + 1;
             if (j < s_.size() && (IsIdentPart(s_[j]))) {
-                while (j < s_.size() && IsIdentPart(s_[j])) ++j;
+                while (j < s_.size() && IsIdentPart(s_[j]))
+                    ++j;
                 std::string name(s_.substr(i_ + 1, j - i_ - 1));
                 for (char& ch : name)
                     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -175,10 +178,14 @@ private:
         i_ += 2; // q'
         const char open = s_[i_++];
         char close = open;
-        if (open == '[') close = ']';
-        else if (open == '{') close = '}';
-        else if (open == '(') close = ')';
-        else if (open == '<') close = '>';
+        if (open == '[')
+            close = ']';
+        else if (open == '{')
+            close = '}';
+        else if (open == '(')
+            close = ')';
+        else if (open == '<')
+            close = '>';
         for (size_t j = i_; j + 1 < s_.size(); ++j) {
             if (s_[j] == close && s_[j + 1] == '\'') {
                 std::string text(s_.substr(i_, j - i_));
@@ -192,16 +199,19 @@ private:
 
     Token NumberLiteral(size_t start)
     {
-        while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+        while (i_ < s_.size() && IsDigit(s_[i_]))
+            ++i_;
         if (i_ < s_.size() && s_[i_] == '.' && Peek(1) != '.') {
             ++i_;
-            while (i_ < s_.size() && IsDigit(s_[i_])) ++i_;
+            while (i_ < s_.size() && IsDigit(s_[i_]))
+                ++i_;
         }
         if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
             size_t j = i_ + 1;
             if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
             if (j < s_.size() && IsDigit(s_[j])) {
-                while (j < s_.size() && IsDigit(s_[j])) ++j;
+                while (j < s_.size() && IsDigit(s_[j]))
+                    ++j;
                 i_ = j;
             }
         }

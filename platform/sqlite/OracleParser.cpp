@@ -13,12 +13,13 @@ constexpr int kMaxDepth = 150;
 const std::set<std::string, std::less<>>& Reserved()
 {
     static const std::set<std::string, std::less<>> words = {
-        "FROM",  "WHERE", "GROUP",  "HAVING", "ORDER", "UNION", "INTERSECT", "MINUS", "EXCEPT", "CONNECT",
-        "START", "INTO",  "FOR",    "ON",     "JOIN",  "LEFT",  "RIGHT",     "FULL",  "INNER",  "CROSS",
-        "NATURAL", "AND", "OR",     "NOT",    "IS",    "IN",    "LIKE",      "BETWEEN", "WHEN", "THEN",
-        "ELSE",  "END",   "AS",     "SELECT", "SET",   "VALUES", "USING",    "WITH",  "OUTER",  "ESCAPE",
-        "BY",    "ASC",   "DESC",   "NULLS",  "DISTINCT", "ALL", "UNIQUE",   "CASE",  "NULL",   "PRIOR",
-        "LIMIT", "OFFSET", "FETCH", "MODEL",  "WINDOW", "RETURNING"};
+        "FROM",   "WHERE",   "GROUP", "HAVING",  "ORDER",    "UNION", "INTERSECT", "MINUS",
+        "EXCEPT", "CONNECT", "START", "INTO",    "FOR",      "ON",    "JOIN",      "LEFT",
+        "RIGHT",  "FULL",    "INNER", "CROSS",   "NATURAL",  "AND",   "OR",        "NOT",
+        "IS",     "IN",      "LIKE",  "BETWEEN", "WHEN",     "THEN",  "ELSE",      "END",
+        "AS",     "SELECT",  "SET",   "VALUES",  "USING",    "WITH",  "OUTER",     "ESCAPE",
+        "BY",     "ASC",     "DESC",  "NULLS",   "DISTINCT", "ALL",   "UNIQUE",    "CASE",
+        "NULL",   "PRIOR",   "LIMIT", "OFFSET",  "FETCH",    "MODEL", "WINDOW",    "RETURNING"};
     return words;
 }
 
@@ -167,7 +168,8 @@ private:
         } else if (Accept("DROP")) {
             ParseDrop(*st);
         } else if (Word("BEGIN") || Word("DECLARE")) {
-            if (Word("DECLARE")) Fail(6550, "PLS-00103: declarations are not supported by the embedded engine");
+            if (Word("DECLARE"))
+                Fail(6550, "PLS-00103: declarations are not supported by the embedded engine");
             Advance();
             ParseBlock(*st);
         } else if (Accept("COMMIT")) {
@@ -274,15 +276,19 @@ private:
             do {
                 IndexColumn c;
                 c.name = TakeColumnName();
-                if (Accept("DESC")) c.desc = true;
-                else Accept("ASC");
+                if (Accept("DESC"))
+                    c.desc = true;
+                else
+                    Accept("ASC");
                 st.indexColumns.push_back(c);
             } while (AcceptSym(","));
             ExpectSym(")");
             // The index name moves to `columns[0]`; `table` is the indexed table.
             st.columns.push_back(st.table.name);
-            if (st.table.schema) st.columns.insert(st.columns.begin(), *st.table.schema);
-            else st.columns.insert(st.columns.begin(), Name{});
+            if (st.table.schema)
+                st.columns.insert(st.columns.begin(), *st.table.schema);
+            else
+                st.columns.insert(st.columns.begin(), Name{});
             st.table = target;
         } else if (Accept("ROLE")) {
             st.kind = StmtKind::CreateRole;
@@ -304,7 +310,8 @@ private:
         if (!IsName()) Fail(988, "missing or invalid password(s)");
         // Passwords keep their letter case as written.
         const Token& tok = Cur();
-        std::string pw = tok.kind == Tok::QIdent ? tok.text : std::string(sql_.substr(tok.pos, tok.end - tok.pos));
+        std::string pw =
+            tok.kind == Tok::QIdent ? tok.text : std::string(sql_.substr(tok.pos, tok.end - tok.pos));
         Advance();
         return pw;
     }
@@ -468,16 +475,18 @@ private:
         for (;;) {
             if (Accept("END")) {
                 if (IsPlainName()) Advance(); // END label
-                if (!AcceptSym(";")) Fail(6550, "PLS-00103: Encountered the end of the input where \";\" was expected");
+                if (!AcceptSym(";"))
+                    Fail(6550, "PLS-00103: Encountered the end of the input where \";\" was expected");
                 return;
             }
-            if (Cur().kind == Tok::End) Fail(6550, "PLS-00103: Encountered the end of the input where END was expected");
+            if (Cur().kind == Tok::End)
+                Fail(6550, "PLS-00103: Encountered the end of the input where END was expected");
             StatementPtr inner;
             if (Accept("NULL")) {
                 inner = std::make_unique<Statement>();
                 inner->kind = StmtKind::Null;
-            } else if (Word("INSERT") || Word("UPDATE") || Word("DELETE") || Word("COMMIT") || Word("ROLLBACK") ||
-                       Word("BEGIN")) {
+            } else if (Word("INSERT") || Word("UPDATE") || Word("DELETE") || Word("COMMIT") ||
+                       Word("ROLLBACK") || Word("BEGIN")) {
                 inner = ParseOne(false);
             } else if (Word("SELECT")) {
                 Fail(6550, "PLS-00428: an INTO clause is expected in this SELECT statement");
@@ -499,7 +508,8 @@ private:
         auto st = std::make_unique<Statement>();
         st->kind = StmtKind::Call;
         st->callName.push_back(TakeName());
-        while (AcceptSym(".")) st->callName.push_back(TakeName());
+        while (AcceptSym("."))
+            st->callName.push_back(TakeName());
         if (AcceptSym("(")) {
             st->callHasParens = true;
             if (!Sym(")")) {
@@ -521,10 +531,14 @@ private:
         q->cores.push_back(ParseCore());
         for (;;) {
             std::string op;
-            if (Accept("UNION")) op = Accept("ALL") ? "UNION ALL" : "UNION";
-            else if (Accept("INTERSECT")) op = "INTERSECT";
-            else if (Accept("MINUS")) op = "EXCEPT";
-            else break;
+            if (Accept("UNION"))
+                op = Accept("ALL") ? "UNION ALL" : "UNION";
+            else if (Accept("INTERSECT"))
+                op = "INTERSECT";
+            else if (Accept("MINUS"))
+                op = "EXCEPT";
+            else
+                break;
             q->setOps.push_back(op);
             q->cores.push_back(ParseCore());
         }
@@ -533,12 +547,17 @@ private:
             do {
                 OrderItem o;
                 o.expr = ParseExpr();
-                if (Accept("DESC")) o.desc = true;
-                else Accept("ASC");
+                if (Accept("DESC"))
+                    o.desc = true;
+                else
+                    Accept("ASC");
                 if (Accept("NULLS")) {
-                    if (Accept("FIRST")) o.nulls = 1;
-                    else if (Accept("LAST")) o.nulls = 2;
-                    else FailNotEnded();
+                    if (Accept("FIRST"))
+                        o.nulls = 1;
+                    else if (Accept("LAST"))
+                        o.nulls = 2;
+                    else
+                        FailNotEnded();
                 }
                 q->orderBy.push_back(std::move(o));
             } while (AcceptSym(","));
@@ -549,7 +568,8 @@ private:
             if (Accept("OF")) {
                 do {
                     TakeName();
-                    while (AcceptSym(".")) TakeName();
+                    while (AcceptSym("."))
+                        TakeName();
                 } while (AcceptSym(","));
             }
             if (!Accept("NOWAIT") && Accept("WAIT")) {
@@ -571,8 +591,10 @@ private:
             if (Cur().kind == Tok::End) FailMissingExpression();
             FailInvalidStatement();
         }
-        if (Accept("DISTINCT") || Accept("UNIQUE")) c.distinct = true;
-        else Accept("ALL");
+        if (Accept("DISTINCT") || Accept("UNIQUE"))
+            c.distinct = true;
+        else
+            Accept("ALL");
         do {
             c.items.push_back(ParseSelectItem());
         } while (AcceptSym(","));
@@ -580,7 +602,8 @@ private:
         Expect("FROM");
         ParseFrom(c.from);
         if (Accept("WHERE")) c.where = ParseExpr();
-        if (Word("CONNECT") || Word("START")) Fail(1788, "CONNECT BY clause is not supported by the embedded engine");
+        if (Word("CONNECT") || Word("START"))
+            Fail(1788, "CONNECT BY clause is not supported by the embedded engine");
         if (Accept("GROUP")) {
             Expect("BY");
             do {
@@ -605,8 +628,10 @@ private:
             while (At(k).kind == Tok::Ident || At(k).kind == Tok::QIdent) {
                 if (!At(k + 1).IsSym(".")) break;
                 if (At(k + 2).IsSym("*")) {
-                    for (size_t n = 0; n <= k; n += 2) item.starQualifier.push_back({At(n).text, At(n).kind == Tok::QIdent});
-                    for (size_t n = 0; n < k + 3; ++n) Advance();
+                    for (size_t n = 0; n <= k; n += 2)
+                        item.starQualifier.push_back({At(n).text, At(n).kind == Tok::QIdent});
+                    for (size_t n = 0; n < k + 3; ++n)
+                        Advance();
                     item.tokEnd = i_;
                     return item;
                 }
@@ -676,8 +701,10 @@ private:
         } else {
             item.table = TakeTable();
         }
-        if (Accept("AS")) item.alias = TakeName();
-        else if (IsPlainName()) item.alias = TakeName();
+        if (Accept("AS"))
+            item.alias = TakeName();
+        else if (IsPlainName())
+            item.alias = TakeName();
         return item;
     }
 
@@ -704,14 +731,16 @@ private:
     {
         DepthGuard g(depth_);
         ExprPtr left = ParseAnd();
-        while (Accept("OR")) left = Wrap(EK::Binary, "OR", std::move(left), ParseAnd());
+        while (Accept("OR"))
+            left = Wrap(EK::Binary, "OR", std::move(left), ParseAnd());
         return left;
     }
 
     ExprPtr ParseAnd()
     {
         ExprPtr left = ParseNot();
-        while (Accept("AND")) left = Wrap(EK::Binary, "AND", std::move(left), ParseNot());
+        while (Accept("AND"))
+            left = Wrap(EK::Binary, "AND", std::move(left), ParseNot());
         return left;
     }
 
@@ -808,8 +837,10 @@ private:
         ExprPtr left = ParseMultiplicative();
         for (;;) {
             std::string op;
-            if (Sym("+") || Sym("-") || Sym("||")) op = Cur().text;
-            else break;
+            if (Sym("+") || Sym("-") || Sym("||"))
+                op = Cur().text;
+            else
+                break;
             Advance();
             left = Wrap(EK::Binary, op, std::move(left), ParseMultiplicative());
         }
@@ -912,8 +943,10 @@ private:
         const size_t begin = i_;
         Advance(); // CASE
         auto e = NewExpr(EK::Case, begin);
-        if (Word("WHEN")) e->args.push_back(nullptr);
-        else e->args.push_back(ParseExpr());
+        if (Word("WHEN"))
+            e->args.push_back(nullptr);
+        else
+            e->args.push_back(ParseExpr());
         if (!Word("WHEN")) FailAt("THEN");
         while (Accept("WHEN")) {
             e->args.push_back(ParseExpr());
@@ -941,8 +974,10 @@ private:
             if (AcceptSym("*")) {
                 e->star = true;
             } else if (!Sym(")")) {
-                if (Accept("DISTINCT") || Accept("UNIQUE")) e->distinct = true;
-                else Accept("ALL");
+                if (Accept("DISTINCT") || Accept("UNIQUE"))
+                    e->distinct = true;
+                else
+                    Accept("ALL");
                 do {
                     e->args.push_back(ParseExpr());
                 } while (AcceptSym(","));

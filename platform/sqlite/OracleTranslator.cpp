@@ -85,7 +85,8 @@ std::string QuotedDotted(const std::vector<Name>& parts)
 
 bool IsWordColumn(const Expr& e, std::string_view word)
 {
-    return e.kind == EK::Column && e.parts.size() == 1 && !e.parts[0].quoted && e.parts[0].text == word && !e.mark;
+    return e.kind == EK::Column && e.parts.size() == 1 && !e.parts[0].quoted && e.parts[0].text == word &&
+           !e.mark;
 }
 
 bool IsSysdate(const Expr& e)
@@ -148,11 +149,11 @@ const std::map<std::string, Builtin, std::less<>>& Builtins()
 // The tables of one query block, as its conditions name them.
 struct Scope {
     struct Item {
-        std::string alias;  // what qualifies its columns (the alias, or the bare table name)
+        std::string alias; // what qualifies its columns (the alias, or the bare table name)
         bool explicitAlias = false;
         std::string schema; // for unaliased tables: the schema and table of a three-part name
         std::string table;
-        std::string physical;         // physical table, empty for a derived table
+        std::string physical;             // physical table, empty for a derived table
         std::vector<std::string> columns; // a derived table's column names (when known)
         bool columnsKnown = false;
     };
@@ -172,7 +173,8 @@ public:
         switch (st.kind) {
         case StmtKind::Block: {
             program_.block = true;
-            for (auto& inner : st.body) AddStep(*inner, true);
+            for (auto& inner : st.body)
+                AddStep(*inner, true);
             break;
         }
         case StmtKind::Select:
@@ -191,13 +193,18 @@ private:
     {
         Step step;
         switch (st.kind) {
-        case StmtKind::Null: return;
+        case StmtKind::Null:
+            return;
         case StmtKind::Block:
-            for (auto& inner : st.body) AddStep(*inner, true);
+            for (auto& inner : st.body)
+                AddStep(*inner, true);
             return;
         case StmtKind::Commit:
         case StmtKind::Rollback:
-            if (inBlock) Fail(6550, "PLS-00103: COMMIT and ROLLBACK inside a block are not supported by the embedded engine");
+            if (inBlock)
+                Fail(
+                    6550,
+                    "PLS-00103: COMMIT and ROLLBACK inside a block are not supported by the embedded engine");
             step.kind = st.kind == StmtKind::Commit ? Step::Commit : Step::Rollback;
             break;
         case StmtKind::SetRole:
@@ -219,7 +226,8 @@ private:
             if (!r) Fail(6550, "PLS-00201: identifier '" + name + "' must be declared");
             const int n = static_cast<int>(st.values.size());
             if (n < r->minArgs || n > r->maxArgs)
-                Fail(6550, "PLS-00306: wrong number or types of arguments in call to '" + st.callName.back().text + "'");
+                Fail(6550, "PLS-00306: wrong number or types of arguments in call to '" +
+                               st.callName.back().text + "'");
             step.routine = *r;
             if (n > 0) {
                 Begin(step.text);
@@ -234,8 +242,8 @@ private:
             break;
         }
         default:
-            if (st.kind == StmtKind::CreateTable || st.kind == StmtKind::CreateView || st.kind == StmtKind::CreateIndex ||
-                st.kind == StmtKind::Drop)
+            if (st.kind == StmtKind::CreateTable || st.kind == StmtKind::CreateView ||
+                st.kind == StmtKind::CreateIndex || st.kind == StmtKind::Drop)
                 program_.ddl = true;
             Begin(step.text);
             step.text.sql = PrintStatement(st);
@@ -285,14 +293,22 @@ private:
             std::string sql = PrintSelect(*st.select, nullptr, true);
             return sql;
         }
-        case StmtKind::Insert: return PrintInsert(st);
-        case StmtKind::Update: return PrintUpdate(st);
-        case StmtKind::Delete: return PrintDelete(st);
-        case StmtKind::CreateTable: return PrintCreateTable(st);
-        case StmtKind::CreateView: return PrintCreateView(st);
-        case StmtKind::CreateIndex: return PrintCreateIndex(st);
-        case StmtKind::Drop: return "DROP " + st.dropKind + " " + Quote(PhysicalOf(st.table, false));
-        default: FailInvalidStatement();
+        case StmtKind::Insert:
+            return PrintInsert(st);
+        case StmtKind::Update:
+            return PrintUpdate(st);
+        case StmtKind::Delete:
+            return PrintDelete(st);
+        case StmtKind::CreateTable:
+            return PrintCreateTable(st);
+        case StmtKind::CreateView:
+            return PrintCreateView(st);
+        case StmtKind::CreateIndex:
+            return PrintCreateIndex(st);
+        case StmtKind::Drop:
+            return "DROP " + st.dropKind + " " + Quote(PhysicalOf(st.table, false));
+        default:
+            FailInvalidStatement();
         }
     }
 
@@ -351,7 +367,8 @@ private:
     {
         std::string physical;
         Scope scope = SingleTableScope(st, physical);
-        std::string sql = "UPDATE " + Quote(physical) + " AS " + Ident(Name{scope.items[0].alias, true}) + " SET ";
+        std::string sql =
+            "UPDATE " + Quote(physical) + " AS " + Ident(Name{scope.items[0].alias, true}) + " SET ";
         for (size_t i = 0; i < st.sets.size(); ++i) {
             if (i) sql += ", ";
             sql += Ident(st.sets[i].first) + " = " + PrintExpr(*st.sets[i].second, &scope);
@@ -377,9 +394,10 @@ private:
         if (t == "TIMESTAMP") return "DATE";
         if (t == "DATE") return "DATE";
         static const std::set<std::string> known = {
-            "NUMBER", "INTEGER", "INT", "SMALLINT", "FLOAT", "DECIMAL", "NUMERIC", "VARCHAR2", "VARCHAR",
-            "NVARCHAR2", "CHAR", "NCHAR", "CLOB", "NCLOB", "BLOB", "BINARY_DOUBLE", "BINARY_FLOAT", "DOUBLE PRECISION", "REAL",
-            "TEXT"}; // TEXT: SQLite's own name, accepted for scripts written for the plain driver
+            "NUMBER",  "INTEGER",  "INT",     "SMALLINT",      "FLOAT",        "DECIMAL",
+            "NUMERIC", "VARCHAR2", "VARCHAR", "NVARCHAR2",     "CHAR",         "NCHAR",
+            "CLOB",    "NCLOB",    "BLOB",    "BINARY_DOUBLE", "BINARY_FLOAT", "DOUBLE PRECISION",
+            "REAL",    "TEXT"}; // TEXT: SQLite's own name, accepted for scripts written for the plain driver
         if (!known.count(t)) Fail(902, "invalid datatype");
         if (!d.typeArgs.empty()) {
             t += "(";
@@ -423,17 +441,21 @@ private:
             if (d.primaryKey) sql += " PRIMARY KEY";
             if (d.unique) sql += " UNIQUE";
             if (d.defaultExpr) {
-                if (IsSysdate(*d.defaultExpr)) sql += " DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now','localtime'))";
-                else sql += " DEFAULT (" + PrintExpr(*d.defaultExpr, nullptr) + ")";
+                if (IsSysdate(*d.defaultExpr))
+                    sql += " DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now','localtime'))";
+                else
+                    sql += " DEFAULT (" + PrintExpr(*d.defaultExpr, nullptr) + ")";
             }
-            for (auto& c : d.checks) sql += " CHECK (" + PrintCondition(*c, nullptr) + ")";
+            for (auto& c : d.checks)
+                sql += " CHECK (" + PrintCondition(*c, nullptr) + ")";
             if (d.references) {
                 sql += " REFERENCES " + Quote(PhysicalOf(*d.references, false));
                 if (!d.refColumns.empty()) sql += " " + NameList(d.refColumns);
             }
             // DATE values are stored in one canonical form, so that they compare as Oracle's dates do.
             if (TypeText(d) == "DATE")
-                sql += " CONSTRAINT " + Quote("ORA_DATE_" + d.name.text) + " CHECK (" + col + " IS NULL OR " + col +
+                sql += " CONSTRAINT " + Quote("ORA_DATE_" + d.name.text) + " CHECK (" + col + " IS NULL OR " +
+                       col +
                        " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]')";
         }
         for (auto& c : st.constraints) {
@@ -482,9 +504,10 @@ private:
         const std::string tablePhysical = PhysicalOf(st.table, false);
         std::string schema = st.columns[0].text;
         if (schema.empty()) schema = st.table.schema ? st.table.schema->text : std::string();
-        const std::string index = schema.empty() ? st.columns[1].text : PhysicalTableName(schema, st.columns[1].text);
-        std::string sql = std::string("CREATE ") + (st.unique ? "UNIQUE " : "") + "INDEX " + Quote(index) + " ON " +
-                          Quote(tablePhysical) + " (";
+        const std::string index =
+            schema.empty() ? st.columns[1].text : PhysicalTableName(schema, st.columns[1].text);
+        std::string sql = std::string("CREATE ") + (st.unique ? "UNIQUE " : "") + "INDEX " + Quote(index) +
+                          " ON " + Quote(tablePhysical) + " (";
         for (size_t i = 0; i < st.indexColumns.size(); ++i) {
             if (i) sql += ", ";
             sql += Ident(st.indexColumns[i].name);
@@ -506,7 +529,8 @@ private:
             if (i) sql += " " + q.setOps[i - 1] + " ";
             Scope scope;
             scope.parent = parent;
-            sql += PrintCore(q.cores[i], scope, topLevel && i == 0, q.cores.size() == 1 && q.orderBy.empty(), limit);
+            sql += PrintCore(q.cores[i], scope, topLevel && i == 0, q.cores.size() == 1 && q.orderBy.empty(),
+                             limit);
             if (i == 0) firstScope = std::move(scope);
         }
         if (!q.orderBy.empty()) {
@@ -537,10 +561,18 @@ private:
         for (size_t k = item.tokBegin; k < item.tokEnd && k < tokens_.size(); ++k) {
             const Token& t = tokens_[k];
             switch (t.kind) {
-            case Tok::QIdent: name += "\"" + t.text + "\""; break;
-            case Tok::String: name += Literal(t.text); break;
-            case Tok::Bind: name += ":" + t.text; break;
-            default: name += t.text; break;
+            case Tok::QIdent:
+                name += "\"" + t.text + "\"";
+                break;
+            case Tok::String:
+                name += Literal(t.text);
+                break;
+            case Tok::Bind:
+                name += ":" + t.text;
+                break;
+            default:
+                name += t.text;
+                break;
             }
         }
         return name;
@@ -567,10 +599,12 @@ private:
             Scope::Item item;
             if (f.sub) {
                 item.explicitAlias = f.alias.has_value();
-                item.alias = f.alias ? f.alias->text : "ORA_V" + std::to_string(++generated + derivedCounter_);
+                item.alias =
+                    f.alias ? f.alias->text : "ORA_V" + std::to_string(++generated + derivedCounter_);
                 // The derived table's column names, for unqualified references in join conditions.
                 SelectCore* first = &f.sub->cores[0];
-                while (first->paren) first = &first->paren->cores[0];
+                while (first->paren)
+                    first = &first->paren->cores[0];
                 item.columnsKnown = true;
                 for (auto& si : first->items) {
                     if (!si.expr) {
@@ -593,7 +627,8 @@ private:
 
     std::string FromItemText(FromItem& f, const Scope::Item& item, Scope& scope)
     {
-        if (f.sub) return "(" + PrintSelect(*f.sub, scope.parent, false) + ") AS " + Ident(Name{item.alias, true});
+        if (f.sub)
+            return "(" + PrintSelect(*f.sub, scope.parent, false) + ") AS " + Ident(Name{item.alias, true});
         std::string s = Ident(Name{item.physical, true});
         if (item.alias != item.physical) s += " AS " + Ident(Name{item.alias, true});
         return s;
@@ -611,7 +646,8 @@ private:
 
     static void Conjuncts(const Expr* e, std::vector<const Expr*>& out)
     {
-        while (e->kind == EK::Paren) e = e->args[0].get();
+        while (e->kind == EK::Paren)
+            e = e->args[0].get();
         if (e->kind == EK::Binary && e->text == "AND") {
             Conjuncts(e->args[0].get(), out);
             Conjuncts(e->args[1].get(), out);
@@ -637,7 +673,8 @@ private:
         }
         const bool orIn = underOrIn || (e->kind == EK::Binary && e->text == "OR") || e->kind == EK::InList ||
                           e->kind == EK::InSelect;
-        for (auto& a : e->args) CollectMarks(a.get(), marks, orIn, hasSubquery);
+        for (auto& a : e->args)
+            CollectMarks(a.get(), marks, orIn, hasSubquery);
         CollectMarks(e->elseExpr.get(), marks, orIn, hasSubquery);
     }
 
@@ -649,7 +686,8 @@ private:
             cols.push_back(e);
             return;
         }
-        for (auto& a : e->args) CollectColumns(a.get(), cols);
+        for (auto& a : e->args)
+            CollectColumns(a.get(), cols);
         CollectColumns(e->elseExpr.get(), cols);
     }
 
@@ -666,7 +704,8 @@ private:
         if (p.size() == 3) {
             for (size_t i = 0; i < scope.items.size(); ++i) {
                 const auto& it = scope.items[i];
-                if (!it.explicitAlias && it.schema == p[0].text && it.table == p[1].text) return static_cast<int>(i);
+                if (!it.explicitAlias && it.schema == p[0].text && it.table == p[1].text)
+                    return static_cast<int>(i);
             }
             return -1;
         }
@@ -723,7 +762,8 @@ private:
             for (const Expr* m : marks) {
                 const int t = ResolveInBlock(scope, *m);
                 if (t < 0) FailInvalidIdentifier(QuotedDotted(m->parts));
-                if (outer >= 0 && outer != t) Fail(1468, "a predicate may reference only one outer-joined table");
+                if (outer >= 0 && outer != t)
+                    Fail(1468, "a predicate may reference only one outer-joined table");
                 outer = t;
             }
             std::vector<const Expr*> cols;
@@ -731,7 +771,8 @@ private:
             for (const Expr* col : cols) {
                 if (col->mark) continue;
                 const int t = ResolveInBlock(scope, *col);
-                if (t >= 0 && t != outer) plan.deps[static_cast<size_t>(outer)].insert(static_cast<size_t>(t));
+                if (t >= 0 && t != outer)
+                    plan.deps[static_cast<size_t>(outer)].insert(static_cast<size_t>(t));
             }
             plan.outer[static_cast<size_t>(outer)] = true;
             plan.on[static_cast<size_t>(outer)].push_back(c);
@@ -750,7 +791,8 @@ private:
             for (size_t i = 0; i < n; ++i) {
                 if (plan.deps[i].empty()) {
                     plan.outer[i] = false;
-                    for (const Expr* c : plan.on[i]) plan.where.push_back(c);
+                    for (const Expr* c : plan.on[i])
+                        plan.where.push_back(c);
                     plan.on[i].clear();
                     plan.order.push_back(i);
                     written[i] = true;
@@ -799,22 +841,29 @@ private:
                 c->args[1]->kind == EK::Number) {
                 const std::string& op = c->text;
                 const std::string& num = c->args[1]->text;
-                if (num.find_first_not_of("0123456789") != std::string::npos) Fail(976, "ROWNUM limit must be a whole number");
+                if (num.find_first_not_of("0123456789") != std::string::npos)
+                    Fail(976, "ROWNUM limit must be a whole number");
                 long long v = std::stoll(num.size() > 18 ? "999999999999999999" : num);
-                if (op == "<=") limit = std::to_string(v);
-                else if (op == "<") limit = std::to_string(v > 0 ? v - 1 : 0);
-                else if (op == "=" && v == 1) limit = "1";
-                else Fail(976, "Specified pseudocolumn or operator not allowed here.");
+                if (op == "<=")
+                    limit = std::to_string(v);
+                else if (op == "<")
+                    limit = std::to_string(v > 0 ? v - 1 : 0);
+                else if (op == "=" && v == 1)
+                    limit = "1";
+                else
+                    Fail(976, "Specified pseudocolumn or operator not allowed here.");
                 it = plan.where.erase(it);
                 continue;
             }
             ++it;
         }
         const bool aggregated = !core.groupBy.empty() || core.having || core.distinct ||
-                                std::any_of(core.items.begin(), core.items.end(),
-                                            [&](const SelectItem& si) { return HasAggregate(si.expr.get()); });
+                                std::any_of(core.items.begin(), core.items.end(), [&](const SelectItem& si) {
+                                    return HasAggregate(si.expr.get());
+                                });
         if (limit) {
-            if (!limitAllowed || aggregated) Fail(976, "Specified pseudocolumn or operator not allowed here.");
+            if (!limitAllowed || aggregated)
+                Fail(976, "Specified pseudocolumn or operator not allowed here.");
             limitOut = limit;
         }
 
@@ -836,7 +885,8 @@ private:
                 alias.quoted = item.expr->parts.back().quoted;
             sql += " AS " + Ident(alias);
             if (topLevel && hintsOpen_)
-                program_.columnHints.push_back(StaticKind(*item.expr) == Kind::Date ? ColumnHint::DateTime : ColumnHint::None);
+                program_.columnHints.push_back(StaticKind(*item.expr) == Kind::Date ? ColumnHint::DateTime
+                                                                                    : ColumnHint::None);
         }
         rownumAllowed_ = false;
 
@@ -858,12 +908,24 @@ private:
             }
             if (!first) {
                 switch (f.join) {
-                case JoinKind::Comma: sql += ", "; break;
-                case JoinKind::Inner: sql += " JOIN "; break;
-                case JoinKind::Left: sql += " LEFT JOIN "; break;
-                case JoinKind::Right: sql += " RIGHT JOIN "; break;
-                case JoinKind::Full: sql += " FULL JOIN "; break;
-                case JoinKind::Cross: sql += " CROSS JOIN "; break;
+                case JoinKind::Comma:
+                    sql += ", ";
+                    break;
+                case JoinKind::Inner:
+                    sql += " JOIN ";
+                    break;
+                case JoinKind::Left:
+                    sql += " LEFT JOIN ";
+                    break;
+                case JoinKind::Right:
+                    sql += " RIGHT JOIN ";
+                    break;
+                case JoinKind::Full:
+                    sql += " FULL JOIN ";
+                    break;
+                case JoinKind::Cross:
+                    sql += " CROSS JOIN ";
+                    break;
                 }
             }
             sql += FromItemText(f, item, scope);
@@ -915,11 +977,16 @@ private:
     Kind StaticKind(const Expr& e)
     {
         switch (e.kind) {
-        case EK::Number: return Kind::Num;
-        case EK::String: return e.text.empty() ? Kind::Null : Kind::Text;
-        case EK::Null: return Kind::Null;
-        case EK::Paren: return StaticKind(*e.args[0]);
-        case EK::Unary: return e.text == "NOT" ? Kind::Unknown : Kind::Num;
+        case EK::Number:
+            return Kind::Num;
+        case EK::String:
+            return e.text.empty() ? Kind::Null : Kind::Text;
+        case EK::Null:
+            return Kind::Null;
+        case EK::Paren:
+            return StaticKind(*e.args[0]);
+        case EK::Unary:
+            return e.text == "NOT" ? Kind::Unknown : Kind::Num;
         case EK::Binary:
             if (e.text == "||") return Kind::Text;
             if ((e.text == "+" || e.text == "-") &&
@@ -927,7 +994,8 @@ private:
                 return Kind::Date;
             if (e.text == "+" || e.text == "-" || e.text == "*" || e.text == "/") return Kind::Num;
             return Kind::Unknown;
-        case EK::Column: return IsSysdate(e) ? Kind::Date : Kind::Unknown;
+        case EK::Column:
+            return IsSysdate(e) ? Kind::Date : Kind::Unknown;
         case EK::Func: {
             if (e.parts.size() != 1) return Kind::Unknown;
             const std::string& n = e.parts[0].text;
@@ -938,7 +1006,8 @@ private:
             auto it = Builtins().find(n);
             return it == Builtins().end() ? Kind::Unknown : it->second.kind;
         }
-        default: return Kind::Unknown;
+        default:
+            return Kind::Unknown;
         }
     }
 
@@ -983,13 +1052,20 @@ private:
             ~Leave() { --d; }
         } leave{depth_};
         switch (e.kind) {
-        case EK::Number: return e.text;
-        case EK::String: return e.text.empty() ? "NULL" : Literal(e.text);
-        case EK::Null: return "NULL";
-        case EK::Bind: return BindParam(e.text);
-        case EK::Column: return PrintColumn(e, scope);
-        case EK::Func: return PrintFunc(e, scope);
-        case EK::Paren: return "(" + PrintExpr(*e.args[0], scope) + ")";
+        case EK::Number:
+            return e.text;
+        case EK::String:
+            return e.text.empty() ? "NULL" : Literal(e.text);
+        case EK::Null:
+            return "NULL";
+        case EK::Bind:
+            return BindParam(e.text);
+        case EK::Column:
+            return PrintColumn(e, scope);
+        case EK::Func:
+            return PrintFunc(e, scope);
+        case EK::Paren:
+            return "(" + PrintExpr(*e.args[0], scope) + ")";
         case EK::Unary:
             if (e.text == "NOT") return "(NOT " + PrintExpr(*e.args[0], scope) + ")";
             return "(" + e.text + PrintExpr(*e.args[0], scope) + ")";
@@ -1004,7 +1080,8 @@ private:
                 }
                 return s + ")";
             }
-            if (e.text == "/") return "ORA_DIV(" + PrintExpr(*e.args[0], scope) + ", " + PrintExpr(*e.args[1], scope) + ")";
+            if (e.text == "/")
+                return "ORA_DIV(" + PrintExpr(*e.args[0], scope) + ", " + PrintExpr(*e.args[1], scope) + ")";
             if (e.text == "+" || e.text == "-" || e.text == "*") {
                 // Two numeric literals need none of Oracle's conversions.
                 if (e.args[0]->kind != EK::Number || e.args[1]->kind != EK::Number) {
@@ -1012,7 +1089,8 @@ private:
                     return fn + PrintExpr(*e.args[0], scope) + ", " + PrintExpr(*e.args[1], scope) + ")";
                 }
             }
-            return "(" + PrintExpr(*e.args[0], scope) + " " + e.text + " " + PrintExpr(*e.args[1], scope) + ")";
+            return "(" + PrintExpr(*e.args[0], scope) + " " + e.text + " " + PrintExpr(*e.args[1], scope) +
+                   ")";
         }
         case EK::Case: {
             std::string s = "CASE";
@@ -1022,12 +1100,16 @@ private:
             if (e.elseExpr) s += " ELSE " + PrintExpr(*e.elseExpr, scope);
             return s + " END";
         }
-        case EK::Subquery: return "(" + PrintSub(*e.sub, scope) + ")";
-        case EK::Exists: return "EXISTS (" + PrintSub(*e.sub, scope) + ")";
+        case EK::Subquery:
+            return "(" + PrintSub(*e.sub, scope) + ")";
+        case EK::Exists:
+            return "EXISTS (" + PrintSub(*e.sub, scope) + ")";
         case EK::InList:
-            return "(" + PrintExpr(*e.args[0], scope) + (e.negated ? " NOT IN (" : " IN (") + PrintArgs(e, scope, 1) + "))";
+            return "(" + PrintExpr(*e.args[0], scope) + (e.negated ? " NOT IN (" : " IN (") +
+                   PrintArgs(e, scope, 1) + "))";
         case EK::InSelect:
-            return "(" + PrintExpr(*e.args[0], scope) + (e.negated ? " NOT IN (" : " IN (") + PrintSub(*e.sub, scope) + "))";
+            return "(" + PrintExpr(*e.args[0], scope) + (e.negated ? " NOT IN (" : " IN (") +
+                   PrintSub(*e.sub, scope) + "))";
         case EK::Between:
             return "(" + PrintExpr(*e.args[0], scope) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
                    PrintExpr(*e.args[1], scope) + " AND " + PrintExpr(*e.args[2], scope) + ")";
@@ -1037,7 +1119,8 @@ private:
             if (e.args.size() > 2) s += " ESCAPE " + PrintExpr(*e.args[2], scope);
             return s + ")";
         }
-        case EK::IsNull: return "(" + PrintExpr(*e.args[0], scope) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+        case EK::IsNull:
+            return "(" + PrintExpr(*e.args[0], scope) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
         }
         FailMissingExpression();
     }
@@ -1092,7 +1175,8 @@ private:
         if (p.size() == 1) return Ident(p[0]);
         if (p.size() == 2 && InScopeAlias(scope, p[0].text)) return Ident(p[0]) + "." + Ident(p[1]);
         if (p.size() == 3) {
-            if (const auto* it = UnaliasedTable(scope, p[0].text, p[1].text)) return Ident(Name{it->alias, true}) + "." + Ident(p[2]);
+            if (const auto* it = UnaliasedTable(scope, p[0].text, p[1].text))
+                return Ident(Name{it->alias, true}) + "." + Ident(p[2]);
         }
         if (auto r = FindRoutine(p)) return CallRoutine(*r, e, scope, DottedName(p));
         if (p.size() == 2) return Ident(p[0]) + "." + Ident(p[1]);
@@ -1116,7 +1200,8 @@ private:
         if (!r.isFunction) FailInvalidIdentifier("\"" + written + "\"");
         const int n = static_cast<int>(e.args.size());
         if (n < r.minArgs || n > r.maxArgs)
-            Fail(6553, "PLS-306: wrong number or types of arguments in call to '" + e.parts.back().text + "'");
+            Fail(6553,
+                 "PLS-306: wrong number or types of arguments in call to '" + e.parts.back().text + "'");
         if (std::find(program_.routines.begin(), program_.routines.end(), r.name) == program_.routines.end())
             program_.routines.push_back(r.name);
         return Quote(r.name) + "(" + PrintArgs(e, scope) + ")";
@@ -1136,14 +1221,15 @@ private:
                 return "COUNT(*)";
             }
             if (n != 1) Fail(909, "invalid number of arguments");
-            return name + "(" + std::string(e.distinct ? "DISTINCT " : "") + PrintExpr(*e.args[0], scope) + ")";
+            return name + "(" + std::string(e.distinct ? "DISTINCT " : "") + PrintExpr(*e.args[0], scope) +
+                   ")";
         }
         if (e.star || e.distinct) FailMissingExpression();
         if (name == "DECODE") return PrintDecode(e, scope);
         if (name == "NVL2") {
             if (n != 3) Fail(909, "invalid number of arguments");
-            return "CASE WHEN " + PrintExpr(*e.args[0], scope) + " IS NOT NULL THEN " + PrintExpr(*e.args[1], scope) +
-                   " ELSE " + PrintExpr(*e.args[2], scope) + " END";
+            return "CASE WHEN " + PrintExpr(*e.args[0], scope) + " IS NOT NULL THEN " +
+                   PrintExpr(*e.args[1], scope) + " ELSE " + PrintExpr(*e.args[2], scope) + " END";
         }
         auto it = Builtins().find(name);
         if (it != Builtins().end()) {
@@ -1169,8 +1255,9 @@ private:
         Kind resultKind = StaticKind(*e.args[2]);
         if (resultKind == Kind::Null) resultKind = Kind::Text;
         if (resultKind == Kind::Date) resultKind = Kind::Unknown;
-        const std::string x =
-            searchKind == Kind::Num || searchKind == Kind::Text ? Convert(*e.args[0], searchKind, scope) : PrintExpr(*e.args[0], scope);
+        const std::string x = searchKind == Kind::Num || searchKind == Kind::Text
+                                  ? Convert(*e.args[0], searchKind, scope)
+                                  : PrintExpr(*e.args[0], scope);
         std::string s = "CASE";
         for (size_t i = 1; i + 1 < n; i += 2) {
             const Expr& search = *e.args[i];

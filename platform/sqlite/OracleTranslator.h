@@ -82,10 +82,10 @@ enum class ColumnHint { None, DateTime };
 struct Program {
     std::vector<std::string> params; // Oracle bind names, in capitals, in order of first use
     std::vector<Step> steps;
-    bool block = false;     // a PL/SQL block: runs in a savepoint, all or nothing
-    bool cacheable = true;  // false for texts holding a password
+    bool block = false;    // a PL/SQL block: runs in a savepoint, all or nothing
+    bool cacheable = true; // false for texts holding a password
     bool isQuery = false;
-    bool ddl = false;       // changes the schema: the connection translates every text again after it
+    bool ddl = false; // changes the schema: the connection translates every text again after it
     std::vector<ColumnHint> columnHints; // per result column of a query, where known
     std::vector<std::string> routines;   // routines the SQL calls as functions
 };

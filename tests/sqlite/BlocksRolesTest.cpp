@@ -23,8 +23,9 @@ struct RoutineDb : test::OracleDb {
         r.Register({"T.PKG.FAIL", 0, 0, false, [](RoutineContext&, const std::vector<Value>&) -> Value {
                         throw EDatabaseError("ORA-20001: CTB_ONLINE falha de contabilização", 20001);
                     }});
-        r.Register({"T.PKG.TWICE", 1, 1, true,
-                    [](RoutineContext&, const std::vector<Value>& a) { return Value(a.at(0).AsInteger() * 2); }});
+        r.Register({"T.PKG.TWICE", 1, 1, true, [](RoutineContext&, const std::vector<Value>& a) {
+                        return Value(a.at(0).AsInteger() * 2);
+                    }});
         r.Register({"T.PKG.LAST", 0, 0, true, [](RoutineContext& ctx, const std::vector<Value>&) {
                         auto it = ctx.Session.find("LAST");
                         return it == ctx.Session.end() ? Value() : it->second;
@@ -35,7 +36,8 @@ struct RoutineDb : test::OracleDb {
 TEST(Blocks, RoutineCallsWithAndWithoutParenthesesAndDml)
 {
     RoutineDb db;
-    db.Exec("BEGIN T.PKG.ADD_LOG(:n, 'a'); T.PKG.ADD_LOG(2); INSERT INTO T.LOG VALUES (3, 'c'); END;", {{"N", Value(1)}});
+    db.Exec("BEGIN T.PKG.ADD_LOG(:n, 'a'); T.PKG.ADD_LOG(2); INSERT INTO T.LOG VALUES (3, 'c'); END;",
+            {{"N", Value(1)}});
     EXPECT_EQ(db.One("SELECT COUNT(*) FROM T.LOG").AsInteger(), 3);
     EXPECT_EQ(db.conn->SessionValues()["LAST"].AsInteger(), 2);
     // Functions in SQL, with and without parentheses; the session value belongs to this connection.
@@ -72,7 +74,8 @@ TEST(Blocks, AFailureLeavesNothingHalfDone)
     EXPECT_EQ(db.One("SELECT COUNT(*) FROM T.LOG").AsInteger(), 1);
     // An error of a routine called inside a query comes out unchanged too; any other failure of
     // a routine as PL/SQL's value error.
-    EXPECT_THROW(db.Exec("SELECT N FROM T.LOG WHERE N = (SELECT MAX(1) FROM DUAL WHERE T.PKG.FAIL2() = 1)"), EDatabaseError);
+    EXPECT_THROW(db.Exec("SELECT N FROM T.LOG WHERE N = (SELECT MAX(1) FROM DUAL WHERE T.PKG.FAIL2() = 1)"),
+                 EDatabaseError);
     db.ExpectError("SELECT T.PKG.TWICE(X) FROM (SELECT 'z' X FROM DUAL)",
                    "ORA-06502: PL/SQL: numeric or value error: 'z' is not a valid integer value");
 }
@@ -80,13 +83,18 @@ TEST(Blocks, AFailureLeavesNothingHalfDone)
 TEST(Blocks, UnknownRoutinesAndArgumentCounts)
 {
     RoutineDb db;
-    db.ExpectError("BEGIN T.PKG.NOPE; END;", "ORA-06550: PLS-00201: identifier 'T.PKG.NOPE' must be declared");
-    db.ExpectError("BEGIN T.PKG.ADD_LOG; END;", "ORA-06550: PLS-00306: wrong number or types of arguments in call to 'ADD_LOG'");
+    db.ExpectError("BEGIN T.PKG.NOPE; END;",
+                   "ORA-06550: PLS-00201: identifier 'T.PKG.NOPE' must be declared");
+    db.ExpectError("BEGIN T.PKG.ADD_LOG; END;",
+                   "ORA-06550: PLS-00306: wrong number or types of arguments in call to 'ADD_LOG'");
     db.ExpectError("SELECT T.PKG.ADD_LOG(1) FROM DUAL", "ORA-00904: \"T.PKG.ADD_LOG\": invalid identifier");
     db.ExpectError("SELECT T.PKG.NOPE(1) FROM DUAL", "ORA-00904: \"T\".\"PKG\".\"NOPE\": invalid identifier");
-    db.ExpectError("SELECT NO_SUCH_FUNCTION(1) FROM DUAL", "ORA-00904: \"NO_SUCH_FUNCTION\": invalid identifier");
-    db.ExpectError("BEGIN x := 1; END;", "ORA-06550: PLS-00103: assignments are not supported by the embedded engine");
-    db.ExpectError("BEGIN T.PKG.ADD_LOG(1)", "ORA-06550: PLS-00103: Encountered the symbol \"\" when expecting \";\"");
+    db.ExpectError("SELECT NO_SUCH_FUNCTION(1) FROM DUAL",
+                   "ORA-00904: \"NO_SUCH_FUNCTION\": invalid identifier");
+    db.ExpectError("BEGIN x := 1; END;",
+                   "ORA-06550: PLS-00103: assignments are not supported by the embedded engine");
+    db.ExpectError("BEGIN T.PKG.ADD_LOG(1)",
+                   "ORA-06550: PLS-00103: Encountered the symbol \"\" when expecting \";\"");
 }
 
 TEST(Roles, SetRoleChecksTheSaltedHash)
@@ -96,9 +104,10 @@ TEST(Roles, SetRoleChecksTheSaltedHash)
     CreateRole(*db.conn, "zorva_user", password);
     // The password is nowhere in the file.
     EXPECT_EQ(db.NativeInt("SELECT COUNT(*) FROM \"SYS.ROLE$\" WHERE ROLE = 'ZORVA_USER'"), 1);
-    EXPECT_EQ(db.NativeInt("SELECT COUNT(*) FROM \"SYS.ROLE$\" WHERE instr(CAST(HASH AS TEXT), 'ABCDEFGHIJ') > 0 "
-                           "OR instr(CAST(SALT AS TEXT), 'ABCDEFGHIJ') > 0"),
-              0);
+    EXPECT_EQ(
+        db.NativeInt("SELECT COUNT(*) FROM \"SYS.ROLE$\" WHERE instr(CAST(HASH AS TEXT), 'ABCDEFGHIJ') > 0 "
+                     "OR instr(CAST(SALT AS TEXT), 'ABCDEFGHIJ') > 0"),
+        0);
     db.Exec("SET ROLE ZORVA_USER IDENTIFIED BY " + password);
     EXPECT_EQ(db.conn->ActiveRole(), "ZORVA_USER");
     try {
@@ -133,13 +142,15 @@ TEST(Connection, EachTextIsTranslatedAndPreparedOncePerConnection)
     first->Execute();
     first.reset();
     handle = db.conn->Native();
-    for (int i = 0; i < 100; ++i) db.Exec(sql, {{"n", Value(i)}});
+    for (int i = 0; i < 100; ++i)
+        db.Exec(sql, {{"n", Value(i)}});
     EXPECT_EQ(db.One("SELECT COUNT(*) FROM S.T").AsInteger(), 102);
     // SQLite counts prepared statements: reusing the idle one adds none.
     int current = 0, high = 0;
     sqlite3_db_status(static_cast<sqlite3*>(handle), SQLITE_DBSTATUS_STMT_USED, &current, &high, 0);
     const int before = current;
-    for (int i = 0; i < 10; ++i) db.Exec(sql, {{"n", Value(i)}});
+    for (int i = 0; i < 10; ++i)
+        db.Exec(sql, {{"n", Value(i)}});
     sqlite3_db_status(static_cast<sqlite3*>(handle), SQLITE_DBSTATUS_STMT_USED, &current, &high, 0);
     EXPECT_EQ(current, before);
 }
@@ -198,7 +209,8 @@ TEST(Connection, DriverParametersAndViews)
         st->Execute();
         std::vector<Value> row;
         std::vector<std::vector<Value>> rows;
-        while (st->Fetch(row)) rows.push_back(row);
+        while (st->Fetch(row))
+            rows.push_back(row);
         return rows;
     };
     run("CREATE TABLE ZORVA_VEN.P (ID NUMBER, D VARCHAR2(10))");
@@ -239,7 +251,8 @@ TEST(Connection, ConstraintErrors)
     db.Exec("CREATE TABLE S.K (ID NUMBER(5) NOT NULL, NOME VARCHAR2(10), PRIMARY KEY (ID))");
     db.Exec("INSERT INTO S.K VALUES (1, 'a')");
     db.ExpectError("INSERT INTO S.K VALUES (1, 'b')", "ORA-00001: unique constraint (S.K.ID) violated");
-    db.ExpectError("INSERT INTO S.K (NOME) VALUES ('c')", "ORA-01400: cannot insert NULL into (\"S\".\"K\".\"ID\")");
+    db.ExpectError("INSERT INTO S.K (NOME) VALUES ('c')",
+                   "ORA-01400: cannot insert NULL into (\"S\".\"K\".\"ID\")");
 }
 
 } // namespace

@@ -22,7 +22,8 @@ TEST(OracleEngine, CreatesSchemaTablesAndWritesThroughBinds)
     db.Exec("CREATE TABLE ZORVA_MAT.NOTA_ENTRADA (CODIGO NUMBER(10) NOT NULL, NOME VARCHAR2(60), DATA DATE, "
             "LOGO BLOB, VALOR NUMBER(15,2), PRIMARY KEY (CODIGO))");
     db.Exec("CREATE INDEX ZORVA_MAT.IX_NOTA_NOME ON ZORVA_MAT.NOTA_ENTRADA(NOME)");
-    auto st = db.conn->Prepare("INSERT INTO ZORVA_MAT.NOTA_ENTRADA (CODIGO, NOME, DATA, VALOR) VALUES (:1, :nome, :data, :v)");
+    auto st = db.conn->Prepare(
+        "INSERT INTO ZORVA_MAT.NOTA_ENTRADA (CODIGO, NOME, DATA, VALOR) VALUES (:1, :nome, :data, :v)");
     for (int i = 1; i <= 3; ++i) {
         st->Bind("1", Value(i));
         st->Bind("NOME", Value("nota " + std::to_string(i)));
@@ -31,8 +32,9 @@ TEST(OracleEngine, CreatesSchemaTablesAndWritesThroughBinds)
         st->Execute();
         EXPECT_EQ(st->RowsAffected(), 1);
     }
-    auto rows = db.Rows("SELECT codigo, nome, data, valor FROM ZORVA_MAT.NOTA_ENTRADA WHERE codigo >= :c ORDER BY codigo",
-                        {{"c", Value(2)}});
+    auto rows = db.Rows(
+        "SELECT codigo, nome, data, valor FROM ZORVA_MAT.NOTA_ENTRADA WHERE codigo >= :c ORDER BY codigo",
+        {{"c", Value(2)}});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][1].AsString(), "nota 2");
     EXPECT_EQ(rows[0][2].Kind(), ValueKind::DateTime);
@@ -53,7 +55,8 @@ TEST(OracleEngine, DeleteWithoutFromAndUpdate)
     db.Exec("CREATE TABLE ZORVA.ZORVA_SESSION (NAME VARCHAR2(100), C_VALUE VARCHAR2(500), N_VALUE NUMBER)");
     db.Exec("INSERT INTO ZORVA.ZORVA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*USER NAME', 'joao', 1)");
     db.Exec("INSERT INTO ZORVA.ZORVA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('X*BDE*', 'keep', 2)");
-    db.Exec("UPDATE ZORVA.ZORVA_SESSION SET C_VALUE = :v WHERE N_VALUE = :n", {{"v", Value("maria")}, {"n", Value(1)}});
+    db.Exec("UPDATE ZORVA.ZORVA_SESSION SET C_VALUE = :v WHERE N_VALUE = :n",
+            {{"v", Value("maria")}, {"n", Value(1)}});
     EXPECT_EQ(db.Rows("SELECT C_VALUE FROM ZORVA.ZORVA_SESSION WHERE N_VALUE = 1")[0][0].AsString(), "maria");
     EXPECT_EQ(db.Exec("delete zorva.zorva_session where name like '*BDE*%'"), 1);
     EXPECT_EQ(db.Rows("SELECT * FROM ZORVA.ZORVA_SESSION").size(), 1u);

@@ -23,7 +23,8 @@ inline std::string TempDbPath()
 {
     static int counter = 0;
     const auto dir = std::filesystem::temp_directory_path();
-    const std::string name = "zorva-dialect-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".db";
+    const std::string name =
+        "zorva-dialect-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".db";
     const auto path = dir / name;
     std::filesystem::remove(path);
     return path.string();
@@ -46,7 +47,8 @@ struct OracleDb {
 
     static void BindAll(Statement& st, const Binds& binds)
     {
-        for (const auto& [name, value] : binds) st.Bind(name, value);
+        for (const auto& [name, value] : binds)
+            st.Bind(name, value);
     }
 
     std::int64_t Exec(const std::string& sql, const Binds& binds = {})
@@ -67,7 +69,8 @@ struct OracleDb {
         st->Execute();
         RowList rows;
         std::vector<Value> row;
-        while (st->Fetch(row)) rows.push_back(row);
+        while (st->Fetch(row))
+            rows.push_back(row);
         return rows;
     }
 
@@ -83,14 +86,16 @@ struct OracleDb {
     {
         auto st = conn->Prepare(sql);
         std::vector<std::string> names;
-        for (int i = 0; i < st->ColumnCount(); ++i) names.push_back(st->Column(i).Name);
+        for (int i = 0; i < st->ColumnCount(); ++i)
+            names.push_back(st->Column(i).Name);
         return names;
     }
 
     std::int64_t NativeInt(const std::string& sql)
     {
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(conn->Native(), sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(conn->Native());
+        EXPECT_EQ(sqlite3_prepare_v2(conn->Native(), sql.c_str(), -1, &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(conn->Native());
         std::int64_t v = -1;
         if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);

@@ -12,11 +12,16 @@ namespace {
 std::string Show(const Value& v)
 {
     switch (v.Kind()) {
-    case ValueKind::Null: return "<null>";
-    case ValueKind::Integer: return oracle::NumberText(v.AsInteger());
-    case ValueKind::Float: return oracle::NumberText(v.AsFloat());
-    case ValueKind::DateTime: return v.AsDateTime().ToIso();
-    default: return v.AsString();
+    case ValueKind::Null:
+        return "<null>";
+    case ValueKind::Integer:
+        return oracle::NumberText(v.AsInteger());
+    case ValueKind::Float:
+        return oracle::NumberText(v.AsFloat());
+    case ValueKind::DateTime:
+        return v.AsDateTime().ToIso();
+    default:
+        return v.AsString();
     }
 }
 
@@ -29,7 +34,8 @@ void RunCases(test::OracleDb& db, const std::vector<Case>& cases, const test::Bi
 {
     for (const auto& c : cases) {
         try {
-            EXPECT_EQ(Show(db.One(std::string("SELECT ") + c.expr + " FROM DUAL", binds)), c.expected) << c.expr;
+            EXPECT_EQ(Show(db.One(std::string("SELECT ") + c.expr + " FROM DUAL", binds)), c.expected)
+                << c.expr;
         } catch (const std::exception& e) {
             ADD_FAILURE() << c.expr << ": " << e.what();
         }
@@ -124,39 +130,40 @@ TEST(OracleFunctions, NvlSubstrTrim)
 TEST(OracleFunctions, ToCharAndNumbers)
 {
     test::OracleDb db;
-    RunCases(db, {
-                     {"TO_CHAR(5.0)", "5"},
-                     {"TO_CHAR(0.5)", ".5"},
-                     {"TO_CHAR(-0.5)", "-.5"},
-                     {"TO_CHAR(1.25)", "1.25"},
-                     {"TO_CHAR(12345.0)", "12345"},
-                     {"TO_CHAR(1/3)", ".333333333333333"},
-                     {"TO_CHAR(5, '09')", " 05"},
-                     {"TO_CHAR(7, '09')", " 07"},
-                     {"TO_CHAR(0, '09')", " 00"},
-                     {"TO_CHAR(-5, '09')", "-05"},
-                     {"TO_CHAR(5.5, '09')", " 06"},
-                     {"TO_CHAR(123, '09')", "###"},
-                     {"TO_CHAR(5, 'FM09')", "05"},
-                     {"TO_CHAR(1234.5, '9,990.00')", " 1,234.50"},
-                     {"TO_CHAR(-5, '990')", "  -5"},
-                     {"TO_CHAR(5, '990MI')", "  5 "},
-                     {"TO_CHAR(TO_DATE('05/03/2024 14:07:09', 'DD/MM/YYYY HH24:MI:SS'), 'DD/MM/YYYY HH24:MI:SS')",
-                      "05/03/2024 14:07:09"},
-                     {"TO_NUMBER(' 12 ')", "12"},
-                     {"TO_NUMBER('1.5')", "1.5"},
-                     {"7/2", "3.5"},
-                     {"6/3", "2"},
-                     {"1 + 2 * 3", "7"},
-                     {"-(2 - 5)", "3"},
-                     {"'5' + 1", "6"},
-                     {"'2.5' * 2", "5"},
-                     // Beyond 64-bit integers the engine computes in doubles: 15 significant digits.
-                     {"9223372036854775807 + 1", "9223372036854780000"},
-                     {"TO_DATE('31/01/2024', 'DD/MM/YYYY') + 1", "2024-02-01 00:00:00"},
-                     {"TO_DATE('01/03/2024', 'DD/MM/YYYY') - 0.5", "2024-02-29 12:00:00"},
-                     {"TO_DATE('01/03/2024', 'DD/MM/YYYY') - TO_DATE('01/02/2024', 'DD/MM/YYYY')", "29"},
-                 });
+    RunCases(db,
+             {
+                 {"TO_CHAR(5.0)", "5"},
+                 {"TO_CHAR(0.5)", ".5"},
+                 {"TO_CHAR(-0.5)", "-.5"},
+                 {"TO_CHAR(1.25)", "1.25"},
+                 {"TO_CHAR(12345.0)", "12345"},
+                 {"TO_CHAR(1/3)", ".333333333333333"},
+                 {"TO_CHAR(5, '09')", " 05"},
+                 {"TO_CHAR(7, '09')", " 07"},
+                 {"TO_CHAR(0, '09')", " 00"},
+                 {"TO_CHAR(-5, '09')", "-05"},
+                 {"TO_CHAR(5.5, '09')", " 06"},
+                 {"TO_CHAR(123, '09')", "###"},
+                 {"TO_CHAR(5, 'FM09')", "05"},
+                 {"TO_CHAR(1234.5, '9,990.00')", " 1,234.50"},
+                 {"TO_CHAR(-5, '990')", "  -5"},
+                 {"TO_CHAR(5, '990MI')", "  5 "},
+                 {"TO_CHAR(TO_DATE('05/03/2024 14:07:09', 'DD/MM/YYYY HH24:MI:SS'), 'DD/MM/YYYY HH24:MI:SS')",
+                  "05/03/2024 14:07:09"},
+                 {"TO_NUMBER(' 12 ')", "12"},
+                 {"TO_NUMBER('1.5')", "1.5"},
+                 {"7/2", "3.5"},
+                 {"6/3", "2"},
+                 {"1 + 2 * 3", "7"},
+                 {"-(2 - 5)", "3"},
+                 {"'5' + 1", "6"},
+                 {"'2.5' * 2", "5"},
+                 // Beyond 64-bit integers the engine computes in doubles: 15 significant digits.
+                 {"9223372036854775807 + 1", "9223372036854780000"},
+                 {"TO_DATE('31/01/2024', 'DD/MM/YYYY') + 1", "2024-02-01 00:00:00"},
+                 {"TO_DATE('01/03/2024', 'DD/MM/YYYY') - 0.5", "2024-02-29 12:00:00"},
+                 {"TO_DATE('01/03/2024', 'DD/MM/YYYY') - TO_DATE('01/02/2024', 'DD/MM/YYYY')", "29"},
+             });
     db.ExpectError("SELECT 'abc' + 1 FROM DUAL", "ORA-01722: invalid number");
     db.ExpectError("SELECT SYSDATE + SYSDATE FROM DUAL", "ORA-00975: date + date not allowed");
     EXPECT_EQ(db.Rows("SELECT SYSDATE - 1 FROM DUAL").at(0).at(0).Kind(), ValueKind::DateTime);
@@ -195,7 +202,9 @@ TEST(OracleFunctions, EmptyStringIsNull)
                      {"CASE WHEN TRIM('  ') IS NULL THEN 'null' ELSE 'not null' END", "null"},
                  });
     // A bound empty text is NULL too, and so is one inserted.
-    EXPECT_EQ(Show(db.One("SELECT CASE WHEN :e IS NULL THEN 'null' ELSE 'x' END FROM DUAL", {{"e", Value("")}})), "null");
+    EXPECT_EQ(
+        Show(db.One("SELECT CASE WHEN :e IS NULL THEN 'null' ELSE 'x' END FROM DUAL", {{"e", Value("")}})),
+        "null");
     db.Exec("CREATE TABLE S.E (T VARCHAR2(5))");
     db.Exec("INSERT INTO S.E VALUES ('')");
     db.Exec("INSERT INTO S.E VALUES (:t)", {{"t", Value("")}});
@@ -205,7 +214,9 @@ TEST(OracleFunctions, EmptyStringIsNull)
 TEST(OracleFunctions, LikeUpperLower)
 {
     test::OracleDb db;
-    auto like = [](const char* cond) { return std::string("CASE WHEN ") + cond + " THEN 'T' WHEN NOT (" + cond + ") THEN 'F' ELSE 'U' END"; };
+    auto like = [](const char* cond) {
+        return std::string("CASE WHEN ") + cond + " THEN 'T' WHEN NOT (" + cond + ") THEN 'F' ELSE 'U' END";
+    };
     const std::vector<std::pair<std::string, const char*>> likes = {
         {like("'*BDE*X' LIKE '*BDE*%'"), "T"},
         {like("'*bde*x' LIKE '*BDE*%'"), "F"},
@@ -219,7 +230,8 @@ TEST(OracleFunctions, LikeUpperLower)
         {like("'x' LIKE NULL"), "U"},
         {like("'abc' NOT LIKE 'a%'"), "F"},
     };
-    for (const auto& [expr, expected] : likes) EXPECT_EQ(Show(db.One("SELECT " + expr + " FROM DUAL")), expected) << expr;
+    for (const auto& [expr, expected] : likes)
+        EXPECT_EQ(Show(db.One("SELECT " + expr + " FROM DUAL")), expected) << expr;
     RunCases(db, {
                      {"UPPER('ação')", "AÇÃO"},
                      {"UPPER('comércio são joão')", "COMÉRCIO SÃO JOÃO"},
@@ -239,11 +251,14 @@ TEST(OracleFunctions, AggregatesOnNulls)
     db.Exec("INSERT INTO S.N VALUES (2, 4)");
     db.Exec("INSERT INTO S.N VALUES (2, NULL)");
     db.Exec("INSERT INTO S.N VALUES (2, 8)");
-    auto rows = db.Rows("SELECT G, SUM(V), COUNT(V), COUNT(*), AVG(V), MIN(V), MAX(V) FROM S.N GROUP BY G ORDER BY G");
+    auto rows = db.Rows(
+        "SELECT G, SUM(V), COUNT(V), COUNT(*), AVG(V), MIN(V), MAX(V) FROM S.N GROUP BY G ORDER BY G");
     ASSERT_EQ(rows.size(), 2u);
     std::vector<std::string> g1, g2;
-    for (auto& v : rows[0]) g1.push_back(Show(v));
-    for (auto& v : rows[1]) g2.push_back(Show(v));
+    for (auto& v : rows[0])
+        g1.push_back(Show(v));
+    for (auto& v : rows[1])
+        g2.push_back(Show(v));
     EXPECT_EQ(g1, (std::vector<std::string>{"1", "<null>", "0", "2", "<null>", "<null>", "<null>"}));
     EXPECT_EQ(g2, (std::vector<std::string>{"2", "12", "2", "3", "6", "4", "8"}));
     EXPECT_EQ(Show(db.One("SELECT SUM(V) FROM S.N WHERE G = 3")), "<null>");
@@ -252,18 +267,24 @@ TEST(OracleFunctions, AggregatesOnNulls)
 TEST(OracleFunctions, RownumOverUnionAllBeforeTheOuterOrderBy)
 {
     test::OracleDb db;
-    const std::string sql = "SELECT V.*, rownum ORDEM2 FROM (SELECT 2 NAT, 'b1' D FROM DUAL UNION ALL "
-                            "SELECT 1, 'b2' FROM DUAL UNION ALL SELECT 2, 'b3' FROM DUAL) V ORDER BY NAT, ORDEM2";
+    const std::string sql =
+        "SELECT V.*, rownum ORDEM2 FROM (SELECT 2 NAT, 'b1' D FROM DUAL UNION ALL "
+        "SELECT 1, 'b2' FROM DUAL UNION ALL SELECT 2, 'b3' FROM DUAL) V ORDER BY NAT, ORDEM2";
     std::vector<std::string> lines;
-    for (auto& row : db.Rows(sql)) lines.push_back(Show(row[0]) + Show(row[1]) + Show(row[2]));
+    for (auto& row : db.Rows(sql))
+        lines.push_back(Show(row[0]) + Show(row[1]) + Show(row[2]));
     EXPECT_EQ(lines, (std::vector<std::string>{"1b22", "2b11", "2b33"}));
     // ROWNUM limits a block from its WHERE.
-    EXPECT_EQ(db.Rows("SELECT * FROM (SELECT 1 X FROM DUAL UNION ALL SELECT 2 FROM DUAL) WHERE ROWNUM <= 1").size(), 1u);
+    EXPECT_EQ(
+        db.Rows("SELECT * FROM (SELECT 1 X FROM DUAL UNION ALL SELECT 2 FROM DUAL) WHERE ROWNUM <= 1").size(),
+        1u);
     EXPECT_EQ(db.Rows("SELECT 1 FROM DUAL WHERE ROWNUM = 1").size(), 1u);
     EXPECT_EQ(db.conn->TranslateText("SELECT * FROM (SELECT DUMMY FROM DUAL) WHERE ROWNUM <= 3"),
               "SELECT * FROM (SELECT DUMMY AS DUMMY FROM DUAL) AS ORA_V1 LIMIT 3");
-    db.ExpectError("SELECT COUNT(*), ROWNUM FROM DUAL", "ORA-00976: Specified pseudocolumn or operator not allowed here.");
-    db.ExpectError("SELECT 1 FROM DUAL WHERE ROWNUM > 1", "ORA-00976: Specified pseudocolumn or operator not allowed here.");
+    db.ExpectError("SELECT COUNT(*), ROWNUM FROM DUAL",
+                   "ORA-00976: Specified pseudocolumn or operator not allowed here.");
+    db.ExpectError("SELECT 1 FROM DUAL WHERE ROWNUM > 1",
+                   "ORA-00976: Specified pseudocolumn or operator not allowed here.");
 }
 
 TEST(OracleFunctions, NullOrdering)
@@ -275,7 +296,8 @@ TEST(OracleFunctions, NullOrdering)
     db.Exec("INSERT INTO S.O VALUES (3, 'a')");
     auto ids = [&](const std::string& sql) {
         std::string s;
-        for (auto& r : db.Rows(sql)) s += Show(r[0]);
+        for (auto& r : db.Rows(sql))
+            s += Show(r[0]);
         return s;
     };
     EXPECT_EQ(ids("SELECT ID FROM S.O ORDER BY X"), "312");
@@ -290,14 +312,16 @@ TEST(OracleFunctions, ColumnNamesAsOracleReportsThem)
     db.Exec("CREATE TABLE S.T (codigo NUMBER, nome VARCHAR2(10))");
     EXPECT_EQ(db.Columns("SELECT codigo, nome apelido, nome \"Apelido Exato\", nvl(nome, 'x'), codigo + 1, "
                          "t.* FROM s.t"),
-              (std::vector<std::string>{"CODIGO", "APELIDO", "Apelido Exato", "NVL(NOME,'x')", "CODIGO+1", "CODIGO", "NOME"}));
+              (std::vector<std::string>{"CODIGO", "APELIDO", "Apelido Exato", "NVL(NOME,'x')", "CODIGO+1",
+                                        "CODIGO", "NOME"}));
 }
 
 TEST(OracleFunctions, Binds)
 {
     test::OracleDb db;
     // One value for a repeated name; names without regard to case; ":1".
-    EXPECT_EQ(Show(db.One("SELECT :a + :A + :Empresa FROM DUAL", {{"a", Value(1)}, {"empresa", Value(10)}})), "12");
+    EXPECT_EQ(Show(db.One("SELECT :a + :A + :Empresa FROM DUAL", {{"a", Value(1)}, {"empresa", Value(10)}})),
+              "12");
     EXPECT_EQ(Show(db.One("SELECT :1 || :2 FROM DUAL", {{"1", Value("x")}, {"2", Value("y")}})), "xy");
     auto st = db.conn->Prepare("SELECT :b, :a, :b FROM DUAL");
     EXPECT_EQ(st->ParamNames(), (std::vector<std::string>{"B", "A"}));
@@ -316,10 +340,13 @@ TEST(OracleFunctions, Binds)
         return row[0].AsInteger();
     };
     EXPECT_EQ(count(DateTime::Encode(2024, 1, 1), DateTime::Encode(2024, 1, 31), BindType::Date), 2);
-    EXPECT_EQ(count(DateTime::Encode(2024, 1, 1), DateTime::Encode(2024, 1, 31, 23, 59, 59), BindType::DateTime), 3);
+    EXPECT_EQ(
+        count(DateTime::Encode(2024, 1, 1), DateTime::Encode(2024, 1, 31, 23, 59, 59), BindType::DateTime),
+        3);
     EXPECT_EQ(count(DateTime::Encode(2024, 1, 1, 8), DateTime::Encode(2024, 1, 31, 23), BindType::Date), 2);
     // A date stored in another form is refused, as Oracle refuses a text that is not a date.
-    db.ExpectError("INSERT INTO S.D VALUES (4, '2024-01-31')", "ORA-01861: literal does not match format string");
+    db.ExpectError("INSERT INTO S.D VALUES (4, '2024-01-31')",
+                   "ORA-01861: literal does not match format string");
 }
 
 TEST(OracleFunctions, SysdateAndUserAreFixedPerExecution)

@@ -15,14 +15,29 @@ std::string Show(const std::vector<Token>& tokens)
         if (t.kind == Tok::End) break;
         if (!out.empty()) out += ' ';
         switch (t.kind) {
-        case Tok::Ident: out += "I:"; break;
-        case Tok::QIdent: out += "Q:"; break;
-        case Tok::String: out += "S:"; break;
-        case Tok::Number: out += "N:"; break;
-        case Tok::Bind: out += "B:"; break;
-        case Tok::Mark: out += "M:"; break;
-        case Tok::Sym: out += "Y:"; break;
-        case Tok::End: break;
+        case Tok::Ident:
+            out += "I:";
+            break;
+        case Tok::QIdent:
+            out += "Q:";
+            break;
+        case Tok::String:
+            out += "S:";
+            break;
+        case Tok::Number:
+            out += "N:";
+            break;
+        case Tok::Bind:
+            out += "B:";
+            break;
+        case Tok::Mark:
+            out += "M:";
+            break;
+        case Tok::Sym:
+            out += "Y:";
+            break;
+        case Tok::End:
+            break;
         }
         out += t.text;
     }
@@ -64,7 +79,8 @@ TEST(OracleLexer, Cases)
         {"/* never closed", ""},
         {"a; ", "I:A Y:;"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Show(Tokenize(c.text)), c.tokens) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(Show(Tokenize(c.text)), c.tokens) << c.text;
 }
 
 TEST(OracleLexer, RemembersSourceRanges)

@@ -33,7 +33,8 @@ struct JoinDb : test::OracleDb {
         std::vector<std::string> out;
         for (const auto& row : Rows(sql, binds)) {
             std::string line;
-            for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + (row[i].IsNull() ? "-" : row[i].AsString());
+            for (size_t i = 0; i < row.size(); ++i)
+                line += (i ? "|" : "") + (row[i].IsNull() ? "-" : row[i].AsString());
             out.push_back(line);
         }
         return out;
@@ -69,10 +70,14 @@ TEST(OuterJoin, ChainInBothConditionOrders)
     JoinDb db;
     // C is outer-joined to B, which is itself outer-joined to A.
     const Lines expected = {"1|1|c100", "2|2|-", "3|-|-"};
-    EXPECT_EQ(db.Lines("SELECT A.ID, B.ID, C.NOME FROM S.C, S.B, S.A WHERE B.X(+) = A.X AND C.Y(+) = B.Y ORDER BY 1"),
-              expected);
-    EXPECT_EQ(db.Lines("SELECT A.ID, B.ID, C.NOME FROM S.A, S.B, S.C WHERE C.Y(+) = B.Y AND A.X = B.X(+) ORDER BY 1"),
-              expected);
+    EXPECT_EQ(
+        db.Lines(
+            "SELECT A.ID, B.ID, C.NOME FROM S.C, S.B, S.A WHERE B.X(+) = A.X AND C.Y(+) = B.Y ORDER BY 1"),
+        expected);
+    EXPECT_EQ(
+        db.Lines(
+            "SELECT A.ID, B.ID, C.NOME FROM S.A, S.B, S.C WHERE C.Y(+) = B.Y AND A.X = B.X(+) ORDER BY 1"),
+        expected);
     EXPECT_EQ(db.conn->TranslateText("SELECT A.ID FROM S.C, S.B, S.A WHERE C.Y(+) = B.Y AND B.X(+) = A.X"),
               "SELECT A.ID AS ID FROM \"S.A\" AS A LEFT JOIN \"S.B\" AS B ON (B.X = A.X) "
               "LEFT JOIN \"S.C\" AS C ON (C.Y = B.Y)");
@@ -85,7 +90,8 @@ TEST(OuterJoin, ConstantWithAndWithoutMarker)
     EXPECT_EQ(db.Lines("SELECT A.ID, B.ID FROM S.A, S.B WHERE A.X = B.X(+) AND B.K(+) = 'N' ORDER BY A.ID"),
               (Lines{"1|-", "2|2", "3|-"}));
     // Without it the constant filters after the join: an inner result.
-    EXPECT_EQ(db.Lines("SELECT A.ID, B.ID FROM S.A, S.B WHERE A.X = B.X(+) AND B.K = 'N' ORDER BY A.ID"), (Lines{"2|2"}));
+    EXPECT_EQ(db.Lines("SELECT A.ID, B.ID FROM S.A, S.B WHERE A.X = B.X(+) AND B.K = 'N' ORDER BY A.ID"),
+              (Lines{"2|2"}));
     // A bind on the other side behaves like the constant.
     EXPECT_EQ(db.Lines("SELECT A.ID, B.ID FROM S.A, S.B WHERE A.X = B.X(+) AND B.K(+) = :k ORDER BY A.ID",
                        {{"K", Value("S")}}),
@@ -102,19 +108,23 @@ TEST(OuterJoin, PartialMarkersGiveAnInnerResult)
 TEST(OuterJoin, SeveralConditionsOnOneOuterTableAndParentheses)
 {
     JoinDb db;
-    EXPECT_EQ(db.Lines("SELECT A.ID, B.ID FROM S.A, S.B WHERE (A.X = B.X(+) AND (A.K = B.K(+))) ORDER BY A.ID"),
-              (Lines{"1|1", "2|2", "3|-"}));
+    EXPECT_EQ(
+        db.Lines("SELECT A.ID, B.ID FROM S.A, S.B WHERE (A.X = B.X(+) AND (A.K = B.K(+))) ORDER BY A.ID"),
+        (Lines{"1|1", "2|2", "3|-"}));
 }
 
 TEST(OuterJoin, InsideUnionBranchesDerivedTablesAndSubqueries)
 {
     JoinDb db;
-    EXPECT_EQ(db.Lines("SELECT * FROM (SELECT A.ID AID, B.ID BID FROM S.A, S.B WHERE A.X = B.X(+) "
-                       "UNION ALL SELECT A.ID, C.Y FROM S.A, S.C WHERE C.Y(+) = A.X * 10) V ORDER BY AID, BID"),
-              (Lines{"1|1", "1|100", "2|2", "2|-", "3|-", "3|-"}));
-    EXPECT_EQ(db.Lines("SELECT A.ID FROM S.A WHERE EXISTS (SELECT 1 FROM S.B, S.C WHERE B.X = A.X AND C.Y(+) = B.Y) "
-                       "ORDER BY A.ID"),
-              (Lines{"1", "2"}));
+    EXPECT_EQ(
+        db.Lines("SELECT * FROM (SELECT A.ID AID, B.ID BID FROM S.A, S.B WHERE A.X = B.X(+) "
+                 "UNION ALL SELECT A.ID, C.Y FROM S.A, S.C WHERE C.Y(+) = A.X * 10) V ORDER BY AID, BID"),
+        (Lines{"1|1", "1|100", "2|2", "2|-", "3|-", "3|-"}));
+    EXPECT_EQ(
+        db.Lines(
+            "SELECT A.ID FROM S.A WHERE EXISTS (SELECT 1 FROM S.B, S.C WHERE B.X = A.X AND C.Y(+) = B.Y) "
+            "ORDER BY A.ID"),
+        (Lines{"1", "2"}));
 }
 
 TEST(OuterJoin, UnqualifiedColumnsResolveThroughTheCatalog)
@@ -148,7 +158,8 @@ TEST(OuterJoin, AnsiJoinsPassThrough)
     JoinDb db;
     EXPECT_EQ(db.Lines("SELECT A.ID, B.ID FROM S.A LEFT JOIN S.B ON B.X = A.X ORDER BY A.ID"),
               (Lines{"1|1", "2|2", "3|-"}));
-    EXPECT_EQ(db.Lines("SELECT A.ID, B.ID FROM S.A INNER JOIN S.B ON B.X = A.X ORDER BY A.ID"), (Lines{"1|1", "2|2"}));
+    EXPECT_EQ(db.Lines("SELECT A.ID, B.ID FROM S.A INNER JOIN S.B ON B.X = A.X ORDER BY A.ID"),
+              (Lines{"1|1", "2|2"}));
 }
 
 } // namespace

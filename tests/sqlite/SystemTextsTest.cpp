@@ -1,8 +1,8 @@
 // The module's own SQL texts, exactly as the module holds them, run through Query on the
 // embedded engine against the fixture of SystemFixture.h. Every expected value below was worked
 // out by hand from the fixture's rows and Oracle's rules.
-#include "tests/sqlite/SystemFixture.h"
 #include "tests/sqlite/SystemTexts.h"
+#include "tests/sqlite/SystemFixture.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -77,20 +77,30 @@ TEST(SystemTexts, MainQueryWithItems)
     // returns branch. Material codes order as text: "10" before "9".
     const Table expected = {
         {"1", "10", "1001", "PARAFUSO", "11", "11.111.111/0001-11 - FORNECEDOR UM", "Rua A 10", "CENTRAL",
-         "1 - FAZENDA BOA VISTA", "700 - EMPENHO A", "500 - MANUTENCAO", "OC 55, OC 56", "05/04/2024, 05/05/2024",
-         "1 - COMPRA"},
+         "1 - FAZENDA BOA VISTA", "700 - EMPENHO A", "500 - MANUTENCAO", "OC 55, OC 56",
+         "05/04/2024, 05/05/2024", "1 - COMPRA"},
         {"1", "9", "1001", "PORCA", "0", "11.111.111/0001-11 - FORNECEDOR UM", "Rua A 10", "CENTRAL",
-         "1 - FAZENDA BOA VISTA", "700 - EMPENHO A", "500 - MANUTENCAO", "OC 55, OC 56", "05/04/2024, 05/05/2024",
-         "1 - COMPRA"},
+         "1 - FAZENDA BOA VISTA", "700 - EMPENHO A", "500 - MANUTENCAO", "OC 55, OC 56",
+         "05/04/2024, 05/05/2024", "1 - COMPRA"},
         {"3", "11", "1003", "ARRUELA", "0", "11.111.111/0001-11 - FORNECEDOR UM", "Rua A 10", "FILIAL", " - ",
          " - ", " - SEM OBJETO DE CUSTO", "<null>", "<null>", "1 - COMPRA"},
-        {"5", "P-77", "1005", "PRODUTO DEVOLVIDO", "0", "33.333.333/0001-33 - CLIENTE X", "Av C 5", "FILIAL", " - ",
-         " - ", " - SEM OBJETO DE CUSTO", "<null>", "<null>", "2 - DEVOLUÇÃO"},
+        {"5", "P-77", "1005", "PRODUTO DEVOLVIDO", "0", "33.333.333/0001-33 - CLIENTE X", "Av C 5", "FILIAL",
+         " - ", " - ", " - SEM OBJETO DE CUSTO", "<null>", "<null>", "2 - DEVOLUÇÃO"},
     };
-    const std::vector<std::string> cols = {"SEQUENCIAL_NOTA_ENTRADA", "CODIGO_MATERIAL", "NOTA_ENTRADA_COMPLEMENTO",
-                                           "NOME_MATERIAL", "DESCONTO_ITEM", "FORNECEDOR", "ENDERECO_FORNECEDOR",
-                                           "NOME_ALMOXARIFADO", "DESCRICAO_PROPRIEDADE_RURAL", "EMPENHO",
-                                           "OBJETO_CUSTO", "DESC_ORDEM_COMPRA", "VENCIMENTO", "CATEGORIA"};
+    const std::vector<std::string> cols = {"SEQUENCIAL_NOTA_ENTRADA",
+                                           "CODIGO_MATERIAL",
+                                           "NOTA_ENTRADA_COMPLEMENTO",
+                                           "NOME_MATERIAL",
+                                           "DESCONTO_ITEM",
+                                           "FORNECEDOR",
+                                           "ENDERECO_FORNECEDOR",
+                                           "NOME_ALMOXARIFADO",
+                                           "DESCRICAO_PROPRIEDADE_RURAL",
+                                           "EMPENHO",
+                                           "OBJETO_CUSTO",
+                                           "DESC_ORDEM_COMPRA",
+                                           "VENCIMENTO",
+                                           "CATEGORIA"};
     EXPECT_EQ(Open(*q, cols), expected);
     // The columns are Oracle's: NOTA_ENTRADA.* first, in the table's order, then the aliases.
     q->Open();
@@ -145,9 +155,9 @@ TEST(SystemTexts, TaxSummaryKeepsTheUnionOrderWithinEachNature)
     ModuleDb db;
     auto q = MakeQuery(test::kQTributacao);
     q->ParamByName("NOTA").SetAsFloat(1);
-    const Table rows = Open(*q, {"CODIGO_NATUREZA_OPERACAO", "DESCRICAO", "CODIGO_SITUACAO_TRIBUTARIA", "BASE_TRIBUTADA",
-                                 "ALIQUOTA_TRIBUTADA", "IMPOSTO_TRIBUTADA", "BASE_ISENTAS", "BASE_OUTRAS", "DESC_CFOP",
-                                 "ORDEM"});
+    const Table rows = Open(*q, {"CODIGO_NATUREZA_OPERACAO", "DESCRICAO", "CODIGO_SITUACAO_TRIBUTARIA",
+                                 "BASE_TRIBUTADA", "ALIQUOTA_TRIBUTADA", "IMPOSTO_TRIBUTADA", "BASE_ISENTAS",
+                                 "BASE_OUTRAS", "DESC_CFOP", "ORDEM"});
     const Table expected = {
         {"1102", "ICMS", "0", "100", "18", "18", "0", "0", "CFOP 1102", "1"},
         {"1102", "ICMS", "40", "0", "0", "0", "50", "0", "CFOP 1102", "1"},
@@ -172,7 +182,8 @@ TEST(SystemTexts, TaxSummaryKeepsTheUnionOrderWithinEachNature)
     std::int64_t last1102 = 0, last2102 = 0;
     for (; !q->Eof(); q->Next()) {
         const std::int64_t n = q->FieldByName("ORDEM2").AsInteger();
-        std::int64_t& last = q->FieldByName("CODIGO_NATUREZA_OPERACAO").AsInteger() == 1102 ? last1102 : last2102;
+        std::int64_t& last =
+            q->FieldByName("CODIGO_NATUREZA_OPERACAO").AsInteger() == 1102 ? last1102 : last2102;
         EXPECT_GT(n, last);
         last = n;
     }
@@ -194,11 +205,12 @@ TEST(SystemTexts, CostObjectsOfAnItemWithAndWithoutAssetDescription)
     const Table expected = {
         {"500 - MANUTENCAO", "700 - EMPENHO A", "B001 - TRATOR", "60"}, // asset with a description
         {"SEM OBJETO DE CUSTO", "700 - EMPENHO A", "<null>", "5"},      // no cost object, no asset
-        {"SEM OBJETO DE CUSTO", "701 - EMPENHO B", "B002", "40"},        // asset without a description
+        {"SEM OBJETO DE CUSTO", "701 - EMPENHO B", "B002", "40"},       // asset without a description
     };
     EXPECT_EQ(rows, expected);
     q->Open();
-    EXPECT_EQ(q->FieldNames(), (std::vector<std::string>{"Objeto de Custo", "Empenho", "BEM", "Valor do Empenho"}));
+    EXPECT_EQ(q->FieldNames(),
+              (std::vector<std::string>{"Objeto de Custo", "Empenho", "BEM", "Valor do Empenho"}));
     q->Close();
     // A null material code is looked up as material 0: nothing.
     q->ParamByName("MATERIAL").Clear();
@@ -229,11 +241,10 @@ TEST(SystemTexts, CompanyListWithTheZeroNineMask)
     ModuleDb db;
     auto q = MakeQuery(test::kQEmpresa);
     // Company 3 is linked only to an employee without user name: the EXISTS fails for it.
-    EXPECT_EQ(Open(*q, {"CODIGO_EMPRESA", "RAZAO_SOCIAL"}),
-              (Table{{"1", "( 01) Alfa Comércio São João Ltda"},
-                     {"2", "( 02) Beta Indústria"},
-                     {"12", "( 12) Delta"},
-                     {"0", "<Todas>"}}));
+    EXPECT_EQ(Open(*q, {"CODIGO_EMPRESA", "RAZAO_SOCIAL"}), (Table{{"1", "( 01) Alfa Comércio São João Ltda"},
+                                                                   {"2", "( 02) Beta Indústria"},
+                                                                   {"12", "( 12) Delta"},
+                                                                   {"0", "<Todas>"}}));
 }
 
 TEST(SystemTexts, SupplierAndCategoryLookups)
@@ -279,7 +290,8 @@ TEST(SystemTexts, InvoiceLookupWithAndWithoutPeriod)
 TEST(SystemTexts, RunValidationQueries)
 {
     ModuleDb db;
-    auto q = MakeQuery("SELECT codigo_fornecedor FORNECEDOR FROM ZORVA_MAT.Fornecedor \nWHERE (codigo_fornecedor = :fornecedor)");
+    auto q = MakeQuery("SELECT codigo_fornecedor FORNECEDOR FROM ZORVA_MAT.Fornecedor \nWHERE "
+                       "(codigo_fornecedor = :fornecedor)");
     q->ParamByName("fornecedor").SetAsInteger(200);
     EXPECT_EQ(Open(*q, {"FORNECEDOR"}), (Table{{"200"}}));
     q->ParamByName("fornecedor").SetAsInteger(201);
@@ -299,7 +311,8 @@ TEST(SystemTexts, RunValidationQueries)
     q->ParamByName("nota_entrada").SetAsFloat(1004); // its supplier is null: never passes, not even with 0
     EXPECT_EQ(Open(*q, {"SEQUENCIAL_NOTA_ENTRADA"}), Table{});
 
-    q->SQL().SetText("SELECT * FROM ZORVA_MAT.Categoria_Nota_Entrada e\nWHERE e.sequencial_categoria_entrada = :categoria ");
+    q->SQL().SetText("SELECT * FROM ZORVA_MAT.Categoria_Nota_Entrada e\nWHERE e.sequencial_categoria_entrada "
+                     "= :categoria ");
     q->ParamByName("categoria").SetAsInteger(3);
     EXPECT_EQ(Open(*q, {"DESCRICAO", "INFORMAR_EQUIPAMENTO_ITEM"}), (Table{{"IMOBILIZADO", "1"}}));
 }
@@ -346,7 +359,8 @@ TEST(SystemTexts, UtilityRoutineTexts)
     q->ParamByName("1").SetAsString(""); // a null key: no row
     EXPECT_EQ(Open(*q, {"RAZAO_SOCIAL"}), Table{});
     q->SQL().Add("AND (Descricao like 'COM%')");
-    q->SQL().Set(0, "SELECT Descricao FROM ZORVA_MAT.Categoria_Nota_Entrada WHERE Sequencial_Categoria_Entrada = :1");
+    q->SQL().Set(
+        0, "SELECT Descricao FROM ZORVA_MAT.Categoria_Nota_Entrada WHERE Sequencial_Categoria_Entrada = :1");
     q->ParamByName("1").SetAsString("1");
     EXPECT_EQ(Open(*q, {"DESCRICAO"}), (Table{{"COMPRA"}}));
 
@@ -400,8 +414,9 @@ TEST(SystemTexts, InconsistencyReviewBlocksAndList)
     auto q = MakeQuery("BEGIN  ZORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;");
     q->ExecSQL();
     q->SQL().Clear();
-    for (const char* line : {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
-                             "  from zorva_fis.inconsistencia_contabilizacao i", "order by i.data,", "         i.especie", " "})
+    for (const char* line :
+         {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
+          "  from zorva_fis.inconsistencia_contabilizacao i", "order by i.data,", "         i.especie", " "})
         q->SQL().Add(line);
     EXPECT_EQ(Open(*q, {"CODIGO_EMPRESA", "DATA", "CHAVE", "ESPECIE", "DOCUMENTO", "DESCRICAO"}),
               (Table{{"1", "05/03/2024 09:00:00", "77", "NF", "1001", "CONTA NAO INFORMADA"}}));
@@ -444,11 +459,13 @@ TEST(SystemTexts, SimpleLookupReorderedText)
 {
     ModuleDb db;
     // S of the supplier lookup after a click on "Razão Social" (the simple lookup's title-click sort).
-    auto q = MakeQuery("SELECT razao_social \"Razão Social\", Codigo_Fornecedor \"Código\"\r\n  FROM ZORVA_MAT.Fornecedor\r\n "
+    auto q = MakeQuery("SELECT razao_social \"Razão Social\", Codigo_Fornecedor \"Código\"\r\n  FROM "
+                       "ZORVA_MAT.Fornecedor\r\n "
                        " where razao_social like :wordsearch order by \"Razão Social\" ASC /* ORDER ASC */");
     q->ParamByName("wordsearch").SetAsString("%FORNECEDOR%");
     EXPECT_EQ(Open(*q, {"Código"}), (Table{{"200"}, {"100"}}));
-    q->SQL().SetText("SELECT razao_social \"Razão Social\", Codigo_Fornecedor \"Código\"\r\n  FROM ZORVA_MAT.Fornecedor\r\n "
+    q->SQL().SetText("SELECT razao_social \"Razão Social\", Codigo_Fornecedor \"Código\"\r\n  FROM "
+                     "ZORVA_MAT.Fornecedor\r\n "
                      " where razao_social like :wordsearch order by \"Razão Social\" DESC /* ORDER DESC */");
     q->ParamByName("wordsearch").SetAsString("%FORNECEDOR%");
     EXPECT_EQ(Open(*q, {"Código"}), (Table{{"100"}, {"200"}}));
@@ -459,10 +476,11 @@ TEST(SystemTexts, SearchLookupComposedText)
     ModuleDb db;
     auto q = std::make_unique<Query>();
     q->SetDatabaseName("Data_Base");
-    for (const char* line :
-         {"SELECT * FROM (", "SELECT razao_social \"Razão Social\", Codigo_Fornecedor \"Código\", Numero\n  FROM ZORVA_MAT.Fornecedor",
-          ")", "/* Clausula WHERE */", "WHERE Upper(\"Razão Social\") LIKE '%DOIS%' ", "/* Clausula ORDER BY */",
-          "ORDER BY \"Código\""})
+    for (const char* line : {"SELECT * FROM (",
+                             "SELECT razao_social \"Razão Social\", Codigo_Fornecedor \"Código\", Numero\n  "
+                             "FROM ZORVA_MAT.Fornecedor",
+                             ")", "/* Clausula WHERE */", "WHERE Upper(\"Razão Social\") LIKE '%DOIS%' ",
+                             "/* Clausula ORDER BY */", "ORDER BY \"Código\""})
         q->SQL().Add(line);
     EXPECT_EQ(Open(*q, {"Razão Social", "Código", "NUMERO"}), (Table{{"FORNECEDOR DOIS", "200", "<null>"}}));
     // A title click on a column holding NULLs: NULLs last ascending, first descending.
@@ -483,9 +501,10 @@ TEST(SystemTexts, MultiSelectLookupComposedText)
     ModuleDb db;
     auto q = std::make_unique<Query>();
     q->SetDatabaseName("Data_Base");
-    for (const char* line : {"SELECT T.*  FROM (",
-                             "SELECT 0 SEL, CODIGO_ALMOXARIFADO CODIGO, NOME, ATIVO FROM ZORVA_MAT.ALMOXARIFADO", ") T ",
-                             "/* Clausula WHERE */", "WHERE \"NOME\" LIKE '%L%' ", "/* Clausula ORDER BY */", " AND ATIVO = 1 "})
+    for (const char* line :
+         {"SELECT T.*  FROM (",
+          "SELECT 0 SEL, CODIGO_ALMOXARIFADO CODIGO, NOME, ATIVO FROM ZORVA_MAT.ALMOXARIFADO", ") T ",
+          "/* Clausula WHERE */", "WHERE \"NOME\" LIKE '%L%' ", "/* Clausula ORDER BY */", " AND ATIVO = 1 "})
         q->SQL().Add(line);
     EXPECT_EQ(Open(*q, {"SEL", "CODIGO", "NOME", "ATIVO"}), (Table{{"0", "1", "CENTRAL", "1"}}));
     q->SQL().Set(6, " AND ATIVO = 0 ");
