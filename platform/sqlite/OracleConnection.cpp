@@ -21,6 +21,9 @@ namespace zorva {
 namespace {
 
 constexpr size_t kIdlePerText = 4;
+// Texts composed at run time (a lookup's search with the typed word in it) are all distinct: past
+// this many the cache starts again rather than grow without end.
+constexpr size_t kMaxCachedTexts = 512;
 
 SysdateClock& GlobalClock()
 {
@@ -401,13 +404,19 @@ struct OracleConnection::Impl : oracle::Catalog {
     // name that has become ambiguous, a view replaced), so every text is translated again.
     void SchemaChanged()
     {
+        DropCache();
+        schemaVersion = -1;
+    }
+
+    // Forgets every translation and idle statement (statements in use keep theirs).
+    void DropCache()
+    {
         programs.clear();
         for (auto& [text, pool] : idle)
             for (auto& p : pool)
                 for (sqlite3_stmt* st : p.stmts)
                     sqlite3_finalize(st);
         idle.clear();
-        schemaVersion = -1;
     }
 
     std::shared_ptr<Compiled> Compile(const std::string& sql)
@@ -430,7 +439,10 @@ struct OracleConnection::Impl : oracle::Catalog {
                     c->hidden[s].emplace_back(index, static_cast<oracle::HiddenParam>(slot));
             }
         }
-        if (prog.cacheable) programs.emplace(sql, c);
+        if (prog.cacheable) {
+            if (programs.size() >= kMaxCachedTexts) DropCache();
+            programs.emplace(sql, c);
+        }
         return c;
     }
 };

@@ -155,6 +155,20 @@ TEST(Connection, EachTextIsTranslatedAndPreparedOncePerConnection)
     EXPECT_EQ(current, before);
 }
 
+TEST(Connection, ManyDistinctTextsKeepTheCacheBounded)
+{
+    test::OracleDb db;
+    int current = 0, high = 0;
+    for (int i = 0; i < 2000; ++i)
+        db.One("SELECT '" + std::to_string(i) + "' || DUMMY FROM DUAL");
+    sqlite3_db_status(db.conn->Native(), SQLITE_DBSTATUS_STMT_USED, &current, &high, 0);
+    const int afterFirst = current;
+    for (int i = 2000; i < 4000; ++i)
+        db.One("SELECT '" + std::to_string(i) + "' || DUMMY FROM DUAL");
+    sqlite3_db_status(db.conn->Native(), SQLITE_DBSTATUS_STMT_USED, &current, &high, 0);
+    EXPECT_LE(current, afterFirst * 2);
+}
+
 TEST(Connection, SchemaChangesReachCachedTexts)
 {
     test::OracleDb db;
