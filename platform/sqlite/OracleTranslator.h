@@ -17,7 +17,8 @@
 //    order; OR or IN around a marker, a marker against a subquery, two tables joined to each
 //    other, a marker left anywhere else: Oracle's errors;
 //  - '' is NULL; `||` is ORA_CONCAT (NULL parts count as empty, numbers print as Oracle prints
-//    them, an empty result is NULL) at the precedence of + and -; `/` divides as Oracle does;
+//    them, an empty result is NULL) at the precedence of + and -; + - * / compute as Oracle does
+//    (7/2 is 3.5, a text that is no number fails, a date plus a number of days is a date);
 //  - DECODE as a CASE whose comparisons match NULL with NULL and convert to the first search
 //    value's type; NVL, SUBSTR, TO_CHAR, TRIM, UPPER, LOWER ... as the engine's own functions
 //    (OracleFunctions.h); LIKE is case-sensitive (the connection's like());
