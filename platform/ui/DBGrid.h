@@ -2,6 +2,10 @@
 // record; the grid's current row is the query's current record (moving either moves the other).
 // Column titles are clickable (`OnTitleClick`), the selected column is `SelectedIndex`, and the
 // grid follows the query through its listeners (reopened with another text, closed, freed).
+//
+// Columns can carry a title of their own and a width (kept by field name across reopenings), titles
+// can be aligned, and a footer row under the rows can show a summary per column (count, sum,
+// minimum, maximum or average of the field over every row, formatted with a FormatFloat pattern).
 #pragma once
 
 #include "platform/ui/Control.h"
@@ -10,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zorva {
 
@@ -20,6 +25,10 @@ struct GridColumn {
     int Index = 0;
     std::string FieldName;
 };
+
+// What a footer cell shows. `Count` counts the rows; the others read the field's non-null values as
+// numbers (a value that is not a number is left out) and show nothing when there is none.
+enum class SummaryKind { Count, Sum, Minimum, Maximum, Average };
 
 class DBGrid : public GuardedWidget<QTableView>, public ControlEvents {
 public:
@@ -35,6 +44,21 @@ public:
     void SetColumnVisible(int index, bool visible);
     bool ColumnVisible(int index) const;
 
+    // A title other than the field name, for the field of that name (letter case ignored).
+    void SetColumnTitle(const std::string& fieldName, const QString& title);
+    // The width in pixels of the column of that field.
+    void SetColumnWidth(const std::string& fieldName, int width);
+    void SetTitleAlignment(Qt::Alignment alignment);
+    // The column's title as shown.
+    QString ColumnTitle(int index) const;
+
+    // A footer row under the rows, shown once the first summary is set; `format` is a FormatFloat
+    // pattern ("Total:,0"), empty for the plain number. Recomputed whenever the rows change.
+    void SetFooterSummary(const std::string& fieldName, SummaryKind kind, const std::string& format = {});
+    bool FooterVisible() const;
+    // The footer's text under a column ("" when the column has no summary).
+    QString FooterText(int column) const;
+
     int SelectedIndex() const;
     void SetSelectedIndex(int index);
     // The number of rows shown.
@@ -48,6 +72,7 @@ public:
 
 protected:
     bool viewportEvent(QEvent* e) override;
+    void updateGeometries() override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -55,12 +80,30 @@ private:
     void Refresh();
     void FollowCursor();
     void Detach();
+    void ApplyColumnSettings();
+    void UpdateFooter();
+    friend class GridFooter;
 
     Query* query_ = nullptr;
     int listener_ = 0;
     GridModel* model_;
     bool syncing_ = false;
     int selected_ = 0;
+
+    struct ColumnSetting {
+        std::string FieldName;
+        QString Title;
+        int Width = -1;
+    };
+    struct FooterSetting {
+        std::string FieldName;
+        SummaryKind Kind = SummaryKind::Count;
+        std::string Format;
+    };
+    std::vector<ColumnSetting> columnSettings_;
+    std::vector<FooterSetting> footerSettings_;
+    std::vector<QString> footerTexts_; // one per column
+    QWidget* footer_ = nullptr;
 };
 
 } // namespace zorva

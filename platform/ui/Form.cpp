@@ -38,6 +38,11 @@ void Form::SetClientSize(int width, int height)
 
 void Form::SetBorder(BorderStyle style, bool minimize, bool maximize)
 {
+    if (style == BorderStyle::None) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setFixedSize(size());
+        return;
+    }
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (minimize) flags |= Qt::WindowMinimizeButtonHint;

@@ -32,7 +32,7 @@ class Form : public GuardedWidget<QWidget>, public ControlEvents {
 public:
     enum class CloseAction { None, Hide, Free, Minimize };
     enum class Position { Designed, ScreenCenter };
-    enum class BorderStyle { Sizeable, Single };
+    enum class BorderStyle { Sizeable, Single, None };
 
     // `owner` is the window that owns this one (destroyed with it); nullptr for none.
     explicit Form(QWidget* owner = nullptr);
@@ -44,7 +44,8 @@ public:
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     void SetClientSize(int width, int height);
     void SetPosition(Position position) { position_ = position; }
-    // A single border cannot be resized; `minimize` and `maximize` choose the title-bar buttons.
+    // A single border cannot be resized; `minimize` and `maximize` choose the title-bar buttons. A
+    // window without a border has no title bar either (its caption is not shown) and keeps its size.
     void SetBorder(BorderStyle style, bool minimize, bool maximize);
 
     // Runs the create event (once).

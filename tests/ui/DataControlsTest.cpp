@@ -101,6 +101,87 @@ TEST_F(DataControlsTest, GridTitlesAreClickable)
     EXPECT_EQ(clicked, (std::vector<std::string>{"1:Razão", "0:Código"}));
 }
 
+TEST_F(DataControlsTest, GridColumnsTakeTheirOwnTitlesWidthsAndAlignment)
+{
+    auto* grid = new DBGrid(form, "DBGrid1");
+    grid->setGeometry(0, 0, 420, 200);
+    grid->SetDataSet(q.get());
+    grid->SetColumnTitle("CIDADE", QStringLiteral("Cidade"));
+    grid->SetColumnWidth("cidade", 140);
+    grid->SetTitleAlignment(Qt::AlignCenter);
+    q->Open();
+    EXPECT_EQ(grid->ColumnTitle(0), "Código"); // no title of its own: the field name
+    EXPECT_EQ(grid->ColumnTitle(2), "Cidade"); // field names match without regard to letter case
+    EXPECT_EQ(grid->columnWidth(2), 140);
+    EXPECT_EQ(grid->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
+    // Kept when the query is reopened.
+    q->Close();
+    q->Open();
+    EXPECT_EQ(grid->ColumnTitle(2), "Cidade");
+    EXPECT_EQ(grid->columnWidth(2), 140);
+}
+
+TEST_F(DataControlsTest, GridFooterSummarisesEachColumnOverEveryRow)
+{
+    Exec("create table lanc(conta integer, valor real, obs text)");
+    Exec("insert into lanc values (1, 10.5, 'a')");
+    Exec("insert into lanc values (2, null, 'b')");
+    Exec("insert into lanc values (3, -4, null)");
+    Exec("insert into lanc values (4, 1234.25, 'd')");
+    Query lanc(&session);
+    lanc.SetDatabaseName("Data_Base");
+    lanc.SQL().Add("select conta, valor, obs from lanc order by conta");
+    FormatSettings comma;
+    comma.DecimalSeparator = ',';
+    comma.ThousandSeparator = '.';
+    lanc.Format = &comma;
+
+    auto* grid = new DBGrid(form, "DBGrid1");
+    grid->setGeometry(0, 0, 420, 200);
+    grid->SetDataSet(&lanc);
+    EXPECT_FALSE(grid->FooterVisible());
+    struct Case {
+        SummaryKind kind;
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {SummaryKind::Count, "Total:,0", "Total:4"}, {SummaryKind::Sum, "#,0.00", "1.240,75"},
+        {SummaryKind::Minimum, "0.0", "-4,0"},       {SummaryKind::Maximum, "", "1234,25"},
+        {SummaryKind::Average, "0.00", "413,58"}, // over the three values, the null left out
+    };
+    lanc.Open();
+    for (const Case& c : cases) {
+        grid->SetFooterSummary("VALOR", c.kind, c.format);
+        EXPECT_TRUE(grid->FooterVisible());
+        EXPECT_EQ(grid->FooterText(1).toStdString(), c.expected) << c.format;
+    }
+    EXPECT_EQ(grid->FooterText(0), ""); // no summary there
+    // A text column has no numbers to add up; counting works on any column.
+    grid->SetFooterSummary("obs", SummaryKind::Sum);
+    EXPECT_EQ(grid->FooterText(2), "");
+    grid->SetFooterSummary("obs", SummaryKind::Count, "0 linhas");
+    EXPECT_EQ(grid->FooterText(2), "4 linhas");
+
+    // Recomputed when the rows change, empty when the query closes.
+    lanc.Close();
+    EXPECT_EQ(grid->FooterText(2), "");
+    lanc.SQL().Clear();
+    lanc.SQL().Add("select conta, valor, obs from lanc where conta > 2");
+    lanc.Open();
+    EXPECT_EQ(grid->FooterText(2), "2 linhas");
+    EXPECT_EQ(grid->FooterText(1).toStdString(), "615,13"); // (-4 + 1234,25) / 2
+
+    // The footer lies under the rows, inside the grid, and does not cover them.
+    ShowActive(form);
+    QWidget* footer = grid->findChild<QWidget*>("Footer");
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_GE(footer->y(), grid->viewport()->geometry().bottom());
+    EXPECT_LE(footer->geometry().bottom(), grid->height());
+    EXPECT_GT(footer->height(), 0);
+}
+
 TEST_F(DataControlsTest, LookupListStandsForTheKeyOfTheChosenRow)
 {
     auto* combo = new DBLookupComboBox(form, "DBLookupComboBox1");

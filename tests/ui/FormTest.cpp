@@ -294,6 +294,25 @@ TEST(FormLifecycle, CreateShowCloseQueryAndDestroyEvents)
     EXPECT_EQ(log, (Log{"create", "show", "closequery", "closequery", "show", "destroy"}));
 }
 
+TEST(FormLifecycle, BorderStylesChooseTheFrameAndWhetherTheSizeIsFixed)
+{
+    struct Case {
+        Form::BorderStyle style;
+        bool frameless, fixed;
+    };
+    for (const Case& c :
+         {Case{Form::BorderStyle::None, true, true}, Case{Form::BorderStyle::Single, false, true},
+          Case{Form::BorderStyle::Sizeable, false, false}}) {
+        auto* f = CreateForm<Form>();
+        f->SetClientSize(300, 120);
+        f->SetBorder(c.style, false, false);
+        EXPECT_EQ(f->windowFlags().testFlag(Qt::FramelessWindowHint), c.frameless);
+        EXPECT_EQ(f->minimumSize() == f->maximumSize(), c.fixed);
+        EXPECT_EQ(f->size(), QSize(300, 120));
+        f->Free();
+    }
+}
+
 TEST(FormModal, ModalShowingGoesThroughTheSeamAndEndsWithTheModalResult)
 {
     auto* f = CreateForm<Window>();
