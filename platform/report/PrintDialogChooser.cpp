@@ -1,5 +1,6 @@
 // The default printer chooser: the system print dialog when the report asks for it.
 #include "platform/report/Report.h"
+#include "platform/ui/Modal.h"
 
 #include <QApplication>
 #include <QPrintDialog>
@@ -12,7 +13,8 @@ PrinterChooser PrintDialogChooser()
         if (!showDialog) return true;
         QPrintDialog dlg(&printer, QApplication::activeWindow());
         dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        return dlg.exec() == QDialog::Accepted;
+        // Through the modal seam, like every modal showing (tests choose the printer there).
+        return ExecDialog(dlg) == QDialog::Accepted;
     };
 }
 

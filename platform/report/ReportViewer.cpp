@@ -35,7 +35,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QAbstractScrollArea(parent)
         cache_.clear();
         hits_.clear();
         pageNo_ = 0;
-        SetStatus(tr("Generating page 1..."));
+        SetStatus(texts_.Generating.arg(1));
         viewport()->update();
     }));
 }
@@ -46,6 +46,32 @@ ReportViewer::~ReportViewer()
         if (report_->Printing()) report_->Cancel();
         report_->DetachDevice(&device_);
     }
+}
+
+ReportViewer::Texts ReportViewer::Texts::Portuguese()
+{
+    Texts t;
+    t.PageOf = QStringLiteral("Página %1 de %2");
+    t.Generating = QStringLiteral("Gerando a página %1...");
+    t.Cancelled = QStringLiteral("Cancelado");
+    return t;
+}
+
+void ReportViewer::SetTexts(const Texts& texts)
+{
+    texts_ = texts;
+}
+
+void ReportViewer::SetBackgroundColor(const QColor& color)
+{
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Window, color);
+    viewport()->setPalette(pal);
+}
+
+void ReportViewer::Cancel()
+{
+    if (report_ && report_->Printing()) report_->Cancel();
 }
 
 void ReportViewer::SetReport(Report* report)
@@ -64,7 +90,7 @@ void ReportViewer::SetReport(Report* report)
 void ReportViewer::PageAdded(int pageNo)
 {
     if (pageNo_ == 0) ShowPage(1);
-    SetStatus(tr("Generating page %1...").arg(pageNo + 1));
+    SetStatus(texts_.Generating.arg(pageNo + 1));
 }
 
 void ReportViewer::JobFinished(bool completed)
@@ -72,9 +98,9 @@ void ReportViewer::JobFinished(bool completed)
     cache_.clear(); // page totals are known now
     if (pageNo_ == 0 && device_.PageCount() > 0) ShowPage(1);
     if (completed && device_.PageCount() > 0)
-        SetStatus(tr("Page %1 of %2").arg(pageNo_).arg(device_.PageCount()));
+        SetStatus(texts_.PageOf.arg(pageNo_).arg(device_.PageCount()));
     else if (!completed)
-        SetStatus(tr("Cancelled"));
+        SetStatus(texts_.Cancelled);
     viewport()->update();
 }
 
@@ -95,7 +121,7 @@ void ReportViewer::ShowPage(int pageNo)
     pageNo_ = pageNo;
     UpdateScrollBars();
     viewport()->update();
-    if (!device_.Generating()) SetStatus(tr("Page %1 of %2").arg(pageNo_).arg(count));
+    if (!device_.Generating()) SetStatus(texts_.PageOf.arg(pageNo_).arg(count));
     emit pageChanged(pageNo_);
     if (OnPageChange) Guard([&] { OnPageChange(*this); });
 }

@@ -24,8 +24,19 @@ class ReportViewer : public QAbstractScrollArea {
 public:
     enum ZoomSettingKind { zsWholePage, zsPageWidth, zs100Percent, zsPercentage };
 
+    // The viewer's own texts (status line, outline, search), in the user's language.
+    struct Texts {
+        QString PageOf = QStringLiteral("Page %1 of %2");
+        QString Generating = QStringLiteral("Generating page %1...");
+        QString Cancelled = QStringLiteral("Cancelled");
+        static Texts Portuguese();
+    };
+
     explicit ReportViewer(QWidget* parent = nullptr);
     ~ReportViewer() override;
+
+    void SetTexts(const Texts& texts);
+    void SetBackgroundColor(const QColor& color);
 
     Report* GetReport() const { return report_; }
     void SetReport(Report* report);
@@ -40,6 +51,8 @@ public:
     // Prints the shown report through the printer chooser: the cached pages when the report is complete,
     // otherwise a new run to the printer.
     void Print();
+    // Stops a generation in progress at the next page (the pages so far stay).
+    void Cancel();
 
     ZoomSettingKind ZoomSetting() const { return zoomSetting_; }
     void SetZoomSetting(ZoomSettingKind setting);
@@ -95,6 +108,7 @@ private:
     const QImage& Rendered(int pageNo);
 
     Report* report_ = nullptr;
+    Texts texts_;
     ScreenDevice device_;
     int pageNo_ = 0;
     ZoomSettingKind zoomSetting_ = zsPageWidth;

@@ -252,6 +252,15 @@ Edit::Edit(QWidget* parent, const char* name) : GuardedWidget<QLineEdit>(parent)
     });
 }
 
+ComboBox::ComboBox(QWidget* parent, const char* name) : GuardedWidget<QComboBox>(parent)
+{
+    Named(this, name);
+    setEditable(false);
+    connect(this, &QComboBox::activated, this, [this] {
+        if (OnChange) Guard([this] { OnChange(this); });
+    });
+}
+
 Memo::Memo(QWidget* parent, const char* name) : GuardedWidget<QPlainTextEdit>(parent)
 {
     Named(this, name);

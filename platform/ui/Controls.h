@@ -7,6 +7,7 @@
 #include "platform/ui/Control.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,17 @@ public:
     Edit(QWidget* parent, const char* name);
     QString Text() const { return text(); }
     void SetText(const QString& text) { setText(text); }
+    std::function<void(QObject* sender)> OnChange;
+};
+
+// A drop-down list of texts that cannot be edited. `OnChange` runs when the user chooses an item,
+// not when code selects one.
+class ComboBox : public GuardedWidget<QComboBox>, public ControlEvents {
+public:
+    ComboBox(QWidget* parent, const char* name);
+    QString Text() const { return currentText(); }
+    int ItemIndex() const { return currentIndex(); }
+    void SetItemIndex(int index) { setCurrentIndex(index); }
     std::function<void(QObject* sender)> OnChange;
 };
 
