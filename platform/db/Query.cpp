@@ -11,6 +11,11 @@ namespace {
 
 const Value kNull;
 
+[[noreturn]] void ThrowRowGone()
+{
+    throw EDatabaseError("Record no longer held: the query reads forward only");
+}
+
 } // namespace
 
 // ---- Field ----
@@ -171,6 +176,7 @@ void Query::Open()
             fields_.push_back(std::make_unique<Field>(this, i, stmt.Column(i)));
     }
     rows_.clear();
+    first_ = 0;
     changes_.clear();
     fetchedAll_ = false;
     state_ = State::Browse;
@@ -183,7 +189,7 @@ void Query::Open()
     }
     cursor_ = 0;
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = IsEmpty();
     if (AfterOpen) AfterOpen(*this);
     Notify(QueryEvent::Opened);
     Scrolled();
@@ -212,6 +218,7 @@ void Query::Close()
     state_ = State::Inactive;
     rows_.clear();
     rows_.shrink_to_fit();
+    first_ = 0;
     changes_.clear();
     editBuffer_.clear();
     cursor_ = 0;
@@ -240,6 +247,31 @@ void Query::FetchAll()
     }
 }
 
+void Query::DropPassedRows()
+{
+    if (!UniDirectional) return;
+    while (first_ < cursor_ - kLookBehind && !rows_.empty()) {
+        rows_.pop_front();
+        ++first_;
+    }
+}
+
+void Query::Rerun()
+{
+    // The first rows are gone: read the result again from its start, with the values bound.
+    statement_->Reset();
+    rows_.clear();
+    first_ = 0;
+    fetchedAll_ = false;
+    try {
+        statement_->Execute();
+        FetchOne();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
 void Query::CheckActive() const
 {
     if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
@@ -255,9 +287,10 @@ void Query::First()
 {
     CheckActive();
     if (state_ == State::Edit) Post();
+    if (first_ > 0) Rerun();
     cursor_ = 0;
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = IsEmpty();
     Scrolled();
 }
 
@@ -265,8 +298,9 @@ void Query::Next()
 {
     CheckActive();
     if (state_ == State::Edit) Post();
-    if (cursor_ + 1 < static_cast<int>(rows_.size()) || FetchOne()) {
+    if (cursor_ + 1 < Fetched() || FetchOne()) {
         ++cursor_;
+        DropPassedRows();
         bof_ = false;
         Scrolled();
     } else {
@@ -279,6 +313,7 @@ void Query::Prior()
     CheckActive();
     if (state_ == State::Edit) Post();
     if (cursor_ > 0) {
+        if (cursor_ - 1 < first_) ThrowRowGone();
         --cursor_;
         eof_ = false;
         Scrolled();
@@ -291,10 +326,16 @@ void Query::Last()
 {
     CheckActive();
     if (state_ == State::Edit) Post();
-    FetchAll();
-    cursor_ = rows_.empty() ? 0 : static_cast<int>(rows_.size()) - 1;
+    while (FetchOne()) {
+        if (UniDirectional) {
+            cursor_ = Fetched() - 1;
+            DropPassedRows();
+        }
+    }
+    cursor_ = IsEmpty() ? 0 : Fetched() - 1;
+    DropPassedRows();
     eof_ = true;
-    bof_ = rows_.empty();
+    bof_ = IsEmpty();
     Scrolled();
 }
 
@@ -320,7 +361,7 @@ int Query::RecordCount()
 {
     if (!Active()) return 0;
     FetchAll();
-    return static_cast<int>(rows_.size());
+    return Fetched();
 }
 
 Field& Query::Fields(int index)
@@ -353,28 +394,30 @@ std::vector<std::string> Query::FieldNames() const
 
 const Value& Query::CurrentValue(int index) const
 {
-    if (state_ == State::Inactive || rows_.empty()) return kNull;
+    if (state_ == State::Inactive || IsEmpty()) return kNull;
     const size_t i = static_cast<size_t>(index);
     if (state_ == State::Edit) return editBuffer_.at(i);
     const auto change = changes_.find(cursor_);
     if (change != changes_.end()) return change->second.at(i);
-    return rows_[static_cast<size_t>(cursor_)].at(i);
+    return Row(cursor_).at(i);
 }
 
 bool Query::BookmarkValid(Bookmark bookmark)
 {
-    if (!Active() || bookmark < 0) return false;
-    while (bookmark >= static_cast<Bookmark>(rows_.size()) && FetchOne()) {
+    if (!Active() || bookmark < first_) return false;
+    while (bookmark >= Fetched() && FetchOne()) {
     }
-    return bookmark < static_cast<Bookmark>(rows_.size());
+    return bookmark < Fetched();
 }
 
 void Query::GotoBookmark(Bookmark bookmark)
 {
     CheckActive();
+    if (bookmark >= 0 && bookmark < first_) ThrowRowGone();
     if (!BookmarkValid(bookmark)) throw EDatabaseError("Record not found");
     if (state_ == State::Edit) Post();
     cursor_ = static_cast<int>(bookmark);
+    DropPassedRows();
     eof_ = bof_ = false;
     Scrolled();
 }
@@ -384,9 +427,9 @@ void Query::Edit()
     CheckActive();
     if (state_ == State::Edit) return;
     if (!CachedUpdates) throw EDatabaseError("Cannot modify a read-only dataset");
-    if (rows_.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+    if (IsEmpty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
     const auto change = changes_.find(cursor_);
-    editBuffer_ = change != changes_.end() ? change->second : rows_[static_cast<size_t>(cursor_)];
+    editBuffer_ = change != changes_.end() ? change->second : Row(cursor_);
     state_ = State::Edit;
 }
 

@@ -2,7 +2,11 @@
 // navigated row by row, with fields read by name.
 //
 // Rows are fetched as the cursor moves forward and kept, so `Prior`, `Last` and bookmarks work;
-// `RecordCount` and `Last` fetch the rest. The prepared statement is kept between `Close` and the
+// `RecordCount` and `Last` fetch the rest. A query read once from start to end (a report's main
+// query of any length) sets `UniDirectional`: it then holds only the current row and the few before
+// it, so its memory stays flat, and a reader that looks one row ahead and steps back (a report's
+// group breaks) still can; going further back raises EDatabaseError, and `First` runs the statement
+// again when the first row is no longer held. The prepared statement is kept between `Close` and the
 // next `Open` of the same text, so reopening with new parameter values costs a re-bind, not a parse.
 //
 // Cached updates: with `CachedUpdates` on, `Edit`, field assignments and `Post` change the current
@@ -16,6 +20,7 @@
 #include "platform/db/Driver.h"
 #include "platform/db/Params.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -104,10 +109,18 @@ public:
     int MoveBy(int distance);
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return rows_.empty(); }
+    bool IsEmpty() const { return Fetched() == 0; }
     int RecordCount();
     // 1-based number of the current row, 0 when empty.
-    int RecNo() const { return rows_.empty() ? 0 : cursor_ + 1; }
+    int RecNo() const { return IsEmpty() ? 0 : cursor_ + 1; }
+
+    // Forward-only reading with a short look-behind (see above); may be switched at any time, rows
+    // already held go as the cursor moves on.
+    bool UniDirectional = false;
+    // How many rows before the current one a unidirectional query keeps.
+    static constexpr int kLookBehind = 16;
+    // Rows held in memory now.
+    int RowsHeld() const { return static_cast<int>(rows_.size()); }
 
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     Field& Fields(int index);
@@ -116,7 +129,7 @@ public:
     Field& FieldByName(std::string_view name);
     std::vector<std::string> FieldNames() const;
 
-    Bookmark GetBookmark() const { return rows_.empty() ? -1 : cursor_; }
+    Bookmark GetBookmark() const { return IsEmpty() ? -1 : cursor_; }
     void GotoBookmark(Bookmark bookmark);
     bool BookmarkValid(Bookmark bookmark);
 
@@ -154,6 +167,12 @@ private:
     void ReleaseStatement();
     bool FetchOne();
     void FetchAll();
+    // Rows fetched so far (held or, when unidirectional, already let go).
+    int Fetched() const { return first_ + static_cast<int>(rows_.size()); }
+    // Lets go of the rows a unidirectional query no longer needs.
+    void DropPassedRows();
+    const std::vector<Value>& Row(int index) const { return rows_[static_cast<size_t>(index - first_)]; }
+    void Rerun();
     void Scrolled();
     void CheckActive() const;
 
@@ -170,7 +189,8 @@ private:
 
     State state_ = State::Inactive;
     std::vector<std::unique_ptr<Field>> fields_;
-    std::vector<std::vector<Value>> rows_;
+    std::deque<std::vector<Value>> rows_;
+    int first_ = 0; // number of the first held row
     std::map<int, std::vector<Value>> changes_;
     std::vector<Value> editBuffer_;
     int cursor_ = 0;

@@ -129,6 +129,55 @@ TEST_F(QueryTest, NavigationAndBookmarks)
     EXPECT_THROW(q.GotoBookmark(10), EDatabaseError);
 }
 
+TEST_F(QueryTest, UniDirectionalHoldsOnlyTheRowsNearTheCursor)
+{
+    Exec("create table seq(n integer)");
+    Exec("with recursive c(n) as (select 1 union all select n + 1 from c where n < 500) "
+         "insert into seq select n from c");
+    q.SetDatabaseName("Data_Base");
+    q.SQL().Add("select n from seq order by n");
+    q.UniDirectional = true;
+    q.Open();
+    std::int64_t sum = 0;
+    int maxHeld = 0;
+    for (; !q.Eof(); q.Next()) {
+        sum += q.Fields(0).AsInteger();
+        maxHeld = std::max(maxHeld, q.RowsHeld());
+        if (q.RecNo() == 250) {
+            // A group break looks one row ahead and steps back.
+            const Bookmark here = q.GetBookmark();
+            q.Next();
+            EXPECT_EQ(q.Fields(0).AsInteger(), 251);
+            q.GotoBookmark(here);
+            EXPECT_EQ(q.Fields(0).AsInteger(), 250);
+            q.Prior();
+            EXPECT_EQ(q.Fields(0).AsInteger(), 249);
+            q.Next();
+        }
+    }
+    EXPECT_EQ(sum, 500 * 501 / 2);
+    EXPECT_LE(maxHeld, Query::kLookBehind + 1);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 500);
+    EXPECT_THROW(q.GotoBookmark(10), EDatabaseError); // let go
+    EXPECT_FALSE(q.BookmarkValid(10));
+    EXPECT_THROW(q.MoveBy(-Query::kLookBehind - 1), EDatabaseError);
+    q.First(); // reads the result again
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    EXPECT_EQ(q.RecordCount(), 500);
+    q.Last();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 500);
+    EXPECT_LE(q.RowsHeld(), Query::kLookBehind + 1);
+
+    // Without it every row stays.
+    q.Close();
+    q.UniDirectional = false;
+    q.Open();
+    q.Last();
+    EXPECT_EQ(q.RowsHeld(), 500);
+    q.GotoBookmark(10);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 11);
+}
+
 TEST_F(QueryTest, EmptyResultAndReopen)
 {
     q.SetDatabaseName("Data_Base");

@@ -350,3 +350,49 @@ TEST_F(QueryPipelineTest, FootersSummaryAndSubReportsSeeTheRightRows)
                                             "5.00", "(7.50)", "1.00",  "lines 3", "-1.50",   "last 2"};
     EXPECT_EQ(texts, expected);
 }
+
+// A main query read forward only (the way a long report keeps its memory flat) still gives every
+// group its header, footer and sum, since the engine only ever looks one row ahead.
+TEST_F(QueryPipelineTest, AUniDirectionalQueryPrintsEveryGroupHoldingFewRows)
+{
+    Exec("create table big(inv integer, amount integer)");
+    Exec("with recursive c(n) as (select 0 union all select n + 1 from c where n < 299) "
+         "insert into big select n / 10 + 1, n from c");
+    Query items(&session);
+    items.SetDatabaseName("Data_Base");
+    items.SQL().SetText("select inv, amount from big order by inv, amount");
+    items.UniDirectional = true;
+    QueryPipeline pipe("items", &items);
+    report = std::make_unique<Report>();
+    report->RegisterPipeline("ppItems", &pipe);
+    LoadReportLayout(*report, R"({ "pipeline": "ppItems",
+      "bands": [
+        {"type": "detail", "height": 5, "beforePrint": "DetailBeforePrint", "components": [
+          {"type": "dbText", "field": "AMOUNT", "left": 0, "top": 0, "width": 30, "height": 4}]},
+        {"type": "summary", "height": 5, "components": [
+          {"type": "dbText", "field": "INV", "displayFormat": "'last '0", "left": 0, "top": 0, "width": 30, "height": 4}]}],
+      "groups": [{"name": "ppGroup1", "breakName": "INV", "newPage": true,
+        "header": {"height": 5, "components": [
+          {"type": "dbText", "field": "INV", "displayFormat": "'invoice '0", "left": 0, "top": 0, "width": 30, "height": 4}]},
+        "footer": {"height": 5, "components": [
+          {"type": "dbCalc", "field": "AMOUNT", "resetGroup": "ppGroup1", "displayFormat": "'sum '0",
+           "left": 40, "top": 0, "width": 30, "height": 4}]}}]})");
+    int maxHeld = 0;
+    report->BindHandler("DetailBeforePrint",
+                        [&](ReportBand&) { maxHeld = std::max(maxHeld, items.RowsHeld()); });
+    items.Open();
+    ScreenDevice& pages = Generate();
+    ASSERT_EQ(pages.PageCount(), 30);
+    for (int inv = 1; inv <= 30; ++inv) {
+        const int first = (inv - 1) * 10;
+        EXPECT_EQ(Find(inv, "invoice " + std::to_string(inv)).size(), 1u) << inv;
+        EXPECT_EQ(Find(inv, "sum " + std::to_string(10 * first + 45)).size(), 1u) << inv;
+    }
+    EXPECT_EQ(Find(30, "last 30").size(), 1u);
+    EXPECT_LE(maxHeld, Query::kLookBehind + 2);
+    // A second run reads the query again from its start.
+    report->PageCache().Clear();
+    Generate();
+    EXPECT_EQ(report->PageCache().PageCount(), 30);
+    EXPECT_EQ(Find(1, "invoice 1").size(), 1u);
+}
