@@ -35,7 +35,11 @@ void DrawCut(QPainter& p, QRect r, BevelCut cut, const QPalette& pal)
 
 QFont WindowFont(int pixelHeight, bool bold)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // The windows were laid out for "MS Sans Serif" 8 pt (11 px). Where it is missing, Liberation
+    // Sans at the same pixel size is the closest free face we ship (its letters average 6.4 px
+    // against about 6 px; the usual fallback, DejaVu Sans, is 6.8 px and overflows the captions).
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;
@@ -80,6 +84,12 @@ void SpeedButton::SetGlyph(const QIcon& glyph)
     UpdateStyle();
 }
 
+void SpeedButton::SetLayout(Layout layout)
+{
+    layout_ = layout;
+    UpdateStyle();
+}
+
 void SpeedButton::UpdateStyle()
 {
     if (icon().isNull())
@@ -87,7 +97,8 @@ void SpeedButton::UpdateStyle()
     else if (text().isEmpty())
         setToolButtonStyle(Qt::ToolButtonIconOnly);
     else
-        setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        setToolButtonStyle(layout_ == Layout::GlyphLeft ? Qt::ToolButtonTextBesideIcon
+                                                        : Qt::ToolButtonTextUnderIcon);
 }
 
 void SpeedButton::Click()

@@ -22,9 +22,11 @@ class QHBoxLayout;
 namespace zorva {
 
 // A flat button that never takes the focus (so the control being edited keeps it); caption with an
-// "&" accelerator, hint, optional glyph (shown above the caption when both are given).
+// "&" accelerator, hint, optional glyph (above the caption when both are given, or at its left).
 class SpeedButton : public GuardedWidget<QToolButton>, public ControlEvents {
 public:
+    enum class Layout { GlyphTop, GlyphLeft };
+
     SpeedButton(QWidget* parent, const char* name, const QString& caption = {}, const QString& hint = {});
 
     QString Caption() const { return text(); }
@@ -32,6 +34,7 @@ public:
     QString Hint() const { return toolTip(); }
     void SetHint(const QString& hint) { setToolTip(hint); }
     void SetGlyph(const QIcon& glyph);
+    void SetLayout(Layout layout);
 
     // Runs the bound handler as a click does; exceptions pass to the caller.
     void Click();
@@ -39,6 +42,7 @@ public:
 
 private:
     void UpdateStyle();
+    Layout layout_ = Layout::GlyphTop;
 };
 
 // A strip of buttons laid out from the left; `ButtonWidth` and `ButtonHeight` are the sizes of
@@ -151,7 +155,8 @@ protected:
 // True for multi-line text editors (plain or rich).
 bool IsMemo(const QWidget* widget);
 
-// The font of the module's windows: "MS Sans Serif" at `pixelHeight` pixels.
+// The font of the module's windows: "MS Sans Serif" at `pixelHeight` pixels, or the metric-close
+// Liberation Sans at the same size where that face is not installed.
 QFont WindowFont(int pixelHeight = 11, bool bold = false);
 // Sets the text colour of a widget (and its children that inherit it).
 void SetFontColor(QWidget* widget, const QColor& color);

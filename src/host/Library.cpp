@@ -8,6 +8,7 @@
 #include "src/data/ModuleFormat.h"
 #include "src/data/U_Datamodule_Library.h"
 #include "src/data/U_ZORVA.h"
+#include "src/lookup/C_PesquisaGlobal.h"
 #include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
 
 #include <QLocale>
@@ -49,6 +50,14 @@ template <class T> void Release(T*& reference)
     delete object;
 }
 
+// A shared window goes the same way, through its destroy event.
+template <class T> void ReleaseForm(T*& reference)
+{
+    T* object = reference;
+    reference = nullptr;
+    if (object) object->Free();
+}
+
 } // namespace
 
 void SetStartUpError(std::string message)
@@ -69,6 +78,8 @@ void StartUp()
     zorva::Application::Instance();
     // The shared windows are created here, in their order, before the data module; none of them
     // may open a query while being created, since the connection does not exist yet.
+    F_PesquisaGlobal = zorva::CreateForm<TF_PesquisaGlobal>(nullptr);
+    zorva::Application::Instance().Own(F_PesquisaGlobal);
     DataModule_Library = new TDataModule_Library();
 
     zorva::FormatSettings& format = ModuleFormat();
@@ -144,6 +155,7 @@ void ReportWork(bool modal)
 void LibExitWork()
 {
     CheckUsable();
+    ReleaseForm(F_PesquisaGlobal);
     Release(DataModule_Library);
     FinalizeComponentPack();
     tornDown = true;

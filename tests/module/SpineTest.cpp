@@ -9,6 +9,7 @@
 #include "src/data/U_ZORVA.h"
 #include "src/host/Exports.h"
 #include "src/host/Library.h"
+#include "src/lookup/C_PesquisaGlobal.h"
 #include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
 
 #include <QCoreApplication>
@@ -197,15 +198,18 @@ TEST_F(Spine, AFailingServerClockLeavesNoWindowBehind)
     DBSync(nullptr, host.Handle(), nullptr);
     zorva::SetOracleClock(
         []() -> DateTime { throw zorva::EDatabaseError("ORA-03113: end-of-file on communication channel"); });
+    const int shared = zorva::Application::Instance().OwnedCount(); // the shared windows
     EXPECT_THROW(ex_relatorio_conferencia_nota_entrada(nullptr, 1), zorva::Exception);
     EXPECT_EQ(F_Relatorio_Conferencia_Nota_Entrada, nullptr);
-    EXPECT_EQ(zorva::Application::Instance().OwnedCount(), 0);
+    EXPECT_EQ(zorva::Application::Instance().OwnedCount(), shared);
 }
 
 TEST_F(Spine, LibExitClearsTheReferencesAndEndsTheModule)
 {
     DBSync(nullptr, host.Handle(), nullptr);
+    ASSERT_NE(F_PesquisaGlobal, nullptr);
     LibExit();
+    EXPECT_EQ(F_PesquisaGlobal, nullptr);
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_THROW(DBSync(nullptr, host.Handle(), nullptr), zorva::Exception);
     EXPECT_THROW(LibExit(), zorva::Exception);
