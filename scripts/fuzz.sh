@@ -8,7 +8,16 @@ cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-60}}
 out=build-fuzz
 mkdir -p "$out/corpus"
-command -v clang++ >/dev/null || bash scripts/deps.sh
+bash scripts/deps.sh
+# The fuzzer needs clang and its libFuzzer runtime, which the main job does not: installed here.
+tools=()
+command -v clang++ >/dev/null || tools+=(clang)
+dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "install ok installed" || tools+=(libclang-rt-dev)
+if ((${#tools[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${tools[@]}" >/dev/null
+fi
 sources=(fuzz/OracleDialectFuzzer.cpp
          platform/sqlite/OracleLexer.cpp platform/sqlite/OracleParser.cpp platform/sqlite/OracleTranslator.cpp
          platform/sqlite/OracleFunctions.cpp

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test. ZORVA_SANITIZE=ON builds with AddressSanitizer and UBSan (CI does).
+# Builds and runs every test, twice: under the C locale and under pt_BR.UTF-8, the comma-decimal
+# locale of our users (nothing may depend on the process locale). ZORVA_SANITIZE=ON builds with
+# AddressSanitizer and UBSan (CI does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --tests
 san=${ZORVA_SANITIZE:-OFF}
 dir=build-test
 [ "$san" = ON ] && dir=build-asan
@@ -15,4 +17,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$dir"
-ctest --output-on-failure -j2 --timeout 600
+LC_ALL=C ctest --output-on-failure -j2 --timeout 600
+LC_ALL=pt_BR.UTF-8 ctest --output-on-failure -j2 --timeout 600

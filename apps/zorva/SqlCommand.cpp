@@ -28,18 +28,22 @@ void BindCommandLineValue(Param& p, const std::string& text)
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
     const auto point = digits.find('.');
     std::int64_t i;
+    double number = 0;
     if (AllDigits(digits) && TryStrToInt(text, i)) {
         p.SetAsInteger(i);
     } else if (point != std::string_view::npos && (AllDigits(digits.substr(0, point)) || point == 0) &&
-               (AllDigits(digits.substr(point + 1)) || point + 1 == digits.size()) && digits.size() > 1) {
-        p.SetAsFloat(std::stod(text));
+               (AllDigits(digits.substr(point + 1)) || point + 1 == digits.size()) && digits.size() > 1 &&
+               TryParseDotNumber(text, number)) {
+        p.SetAsFloat(number);
     } else if (text.size() == 10 && text[2] == '/' && text[5] == '/' && AllDigits(text.substr(0, 2)) &&
                AllDigits(text.substr(3, 2)) && AllDigits(text.substr(6))) {
         FormatSettings fs;
         fs.ShortDateFormat = "dd/mm/yyyy";
         DateTime d;
-        if (TryStrToDateTime(text, d, fs)) p.SetAsDate(d);
-        else p.SetAsString(text);
+        if (TryStrToDateTime(text, d, fs))
+            p.SetAsDate(d);
+        else
+            p.SetAsString(text);
     } else {
         p.SetAsString(text);
     }

@@ -42,9 +42,10 @@ int CellValue(int d, int i, int j)
     return (d * 131 + i * 17 + j * 7) % 100000;
 }
 
-std::string Num(double v)
+// Numbers in the layout's JSON and in the figures line: '.' whatever the user's locale.
+std::string Num(double v, int decimals = 6)
 {
-    return std::to_string(v);
+    return zorva::DotFixed(v, decimals);
 }
 
 // The workload in the layout format; with `sub` each item line carries a sub-report of two rows.
@@ -376,9 +377,9 @@ int main(int argc, char** argv)
     FirstPageMs(1); // fonts and the window system warm up first
     const double first200 = FirstPageMs(50);
     const double first2000 = FirstPageMs(500);
-    std::printf(
-        "pdf_ratio=%.3f pdf_peak_mb=%.1f cached_page_kb=%.1f first_page_ms_200=%.1f first_page_ms_2000=%.1f "
-        "pdf_ratio_subreport=%.3f\n",
-        Median(ratios), peakMb, cachedKb, first200, first2000, Median(subRatios));
+    std::printf("pdf_ratio=%s pdf_peak_mb=%s cached_page_kb=%s first_page_ms_200=%s first_page_ms_2000=%s "
+                "pdf_ratio_subreport=%s\n",
+                Num(Median(ratios), 3).c_str(), Num(peakMb, 1).c_str(), Num(cachedKb, 1).c_str(),
+                Num(first200, 1).c_str(), Num(first2000, 1).c_str(), Num(Median(subRatios), 3).c_str());
     return 0;
 }

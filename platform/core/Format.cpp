@@ -4,31 +4,49 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <system_error>
 #include <vector>
 
 namespace zorva {
 namespace {
 
+// The significant decimal digits of |value| (no point, at least one) and the decimal exponent of the
+// first one: 1234.5 is "12345" with exponent 3. `significant` from 1 to 17 rounds to that many
+// digits; kAllDigits gives the shortest digits that read back as the same double (at most 17).
+void DecimalDigits(double value, int significant, std::string& digits, int& exponent)
+{
+    char buf[64];
+    const double magnitude = std::fabs(value);
+    const std::to_chars_result r =
+        significant == kAllDigits
+            ? std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific)
+            : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
+                            std::clamp(significant, 1, 17) - 1);
+    const std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+    const size_t e = text.find('e');
+    digits.clear();
+    for (char c : text.substr(0, e))
+        if (c != '.') digits += c;
+    std::string_view exp = text.substr(e + 1);
+    if (!exp.empty() && exp.front() == '+') exp.remove_prefix(1);
+    exponent = 0;
+    std::from_chars(exp.data(), exp.data() + exp.size(), exponent);
+}
+
 // |value| rounded half away from zero to `decimals` places, as integer digits (no leading zeros,
-// empty for zero) and exactly `decimals` fraction digits. Works on 15 significant digits so that
-// binary noise (2.675 stored as 2.67499999...) does not decide the rounding.
-void RoundToDigits(double value, int decimals, std::string& intPart, std::string& fracPart)
+// empty for zero) and exactly `decimals` fraction digits. Works on `significant` digits (15 unless
+// asked otherwise) so that binary noise (2.675 stored as 2.67499999...) does not decide the rounding.
+void RoundToDigits(double value, int decimals, std::string& intPart, std::string& fracPart, int significant)
 {
     intPart.clear();
     fracPart.assign(static_cast<size_t>(decimals), '0');
     value = std::fabs(value);
     if (value == 0.0) return;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
     std::string digits;
-    digits += buf[0];
-    const char* p = buf + 2;
-    while (*p && *p != 'e')
-        digits += *p++;
-    const int exponent = std::atoi(p + 1);
+    int exponent = 0;
+    DecimalDigits(value, significant, digits, exponent);
     int pointPos = exponent + 1;
     const int keep = pointPos + decimals;
     if (keep < 0) return;
@@ -141,10 +159,11 @@ NumberSection ParseSection(std::string_view s)
     return sec;
 }
 
-std::string FormatInSection(const NumberSection& sec, double value, bool withSign, const FormatSettings& fs)
+std::string FormatInSection(const NumberSection& sec, double value, bool withSign, const FormatSettings& fs,
+                            int significant)
 {
     std::string intDigits, fracDigits;
-    RoundToDigits(value, sec.maxFrac, intDigits, fracDigits);
+    RoundToDigits(value, sec.maxFrac, intDigits, fracDigits, significant);
     if (static_cast<int>(intDigits.size()) < sec.minIntDigits)
         intDigits.insert(0, static_cast<size_t>(sec.minIntDigits) - intDigits.size(), '0');
     while (static_cast<int>(fracDigits.size()) > sec.minFrac && fracDigits.back() == '0')
@@ -196,10 +215,10 @@ std::string FormatInSection(const NumberSection& sec, double value, bool withSig
     return out;
 }
 
-bool IsZeroAtPrecision(double value, int decimals)
+bool IsZeroAtPrecision(double value, int decimals, int significant)
 {
     std::string i, f;
-    RoundToDigits(value, decimals, i, f);
+    RoundToDigits(value, decimals, i, f, significant);
     return i.empty() && f.find_first_not_of('0') == std::string::npos;
 }
 
@@ -212,11 +231,17 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+// A whole number with leading zeros up to `width` digits.
+std::string PadInt(int v, int width)
+{
+    std::string s = std::to_string(v);
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
+    return s;
+}
+
 std::string Pad2(int v)
 {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", v);
-    return b;
+    return PadInt(v, 2);
 }
 
 int DayOfWeek(DateTime dt)
@@ -228,45 +253,52 @@ int DayOfWeek(DateTime dt)
 
 } // namespace
 
-std::string FormatFloat(std::string_view pattern, double value, const FormatSettings& settings)
+std::string FormatFloat(std::string_view pattern, double value, const FormatSettings& settings,
+                        int significant)
 {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (pattern.empty()) return FloatToStr(value, settings);
     const auto sections = SplitSections(pattern);
     const NumberSection positive = ParseSection(sections[0]);
-    const bool zero = IsZeroAtPrecision(value, positive.maxFrac);
+    const bool zero = IsZeroAtPrecision(value, positive.maxFrac, significant);
     if (zero && sections.size() >= 3 && !sections[2].empty())
-        return FormatInSection(ParseSection(sections[2]), 0, false, settings);
+        return FormatInSection(ParseSection(sections[2]), 0, false, settings, significant);
     if (!zero && value < 0) {
         if (sections.size() >= 2 && !sections[1].empty())
-            return FormatInSection(ParseSection(sections[1]), value, false, settings);
-        return FormatInSection(positive, value, true, settings);
+            return FormatInSection(ParseSection(sections[1]), value, false, settings, significant);
+        return FormatInSection(positive, value, true, settings, significant);
     }
-    return FormatInSection(positive, value, false, settings);
+    return FormatInSection(positive, value, false, settings, significant);
 }
 
 std::string FloatToStr(double value, const FormatSettings& settings)
 {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15G", value);
-    std::string s = buf;
-    // "%G" writes "1E+20"; the original writes "1E20" and keeps '-' in negative exponents.
-    const size_t e = s.find('E');
-    std::string mantissa = s.substr(0, e);
-    std::string exponent = e == std::string::npos ? std::string() : s.substr(e + 1);
-    for (char& c : mantissa)
-        if (c == '.') c = settings.DecimalSeparator;
-    if (exponent.empty()) return mantissa;
-    std::string sign;
-    if (exponent[0] == '+' || exponent[0] == '-') {
-        if (exponent[0] == '-') sign = "-";
-        exponent.erase(0, 1);
+    if (value == 0.0) return "0";
+    // 15 significant digits without trailing zeros; plain notation for exponents -4 to 14, else
+    // scientific as the original writes it ("1E20", "1,5E-7").
+    std::string digits;
+    int exponent = 0;
+    DecimalDigits(value, 15, digits, exponent);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string out = value < 0 ? "-" : "";
+    if (exponent < -4 || exponent >= 15) {
+        out += digits[0];
+        if (digits.size() > 1) out += settings.DecimalSeparator + digits.substr(1);
+        return out + "E" + std::to_string(exponent);
     }
-    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-    return mantissa + "E" + sign + exponent;
+    if (exponent < 0) {
+        out += '0';
+        out += settings.DecimalSeparator;
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        return out + digits;
+    }
+    const size_t intDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= intDigits) return out + digits + std::string(intDigits - digits.size(), '0');
+    return out + digits.substr(0, intDigits) + settings.DecimalSeparator + digits.substr(intDigits);
 }
 
 std::string OracleNumberText(std::int64_t value)
@@ -285,11 +317,18 @@ std::string OracleNumberText(double value)
     const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
     const int decimals = std::max(0, 14 - exponent);
     if (exponent >= 40 || exponent < -130) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.14E", value);
-        return buf;
+        // Scientific with 15 significant digits and a signed exponent of two digits at least.
+        std::string digits;
+        int exp = 0;
+        DecimalDigits(value, 15, digits, exp);
+        std::string out = value < 0 ? "-" : "";
+        out += digits[0];
+        out += '.';
+        out += digits.substr(1);
+        out += exp < 0 ? "E-" : "E+";
+        return out + PadInt(std::abs(exp), 2);
     }
-    RoundToDigits(value, decimals, intPart, fracPart);
+    RoundToDigits(value, decimals, intPart, fracPart, 15);
     while (!fracPart.empty() && fracPart.back() == '0')
         fracPart.pop_back();
     std::string out = value < 0 ? "-" : "";
@@ -345,16 +384,10 @@ std::string FormatDateTime(std::string_view pattern, DateTime value, const Forma
                 out += settings.LongMonthNames[static_cast<size_t>(p.month - 1)];
             lastWasHour = false;
             break;
-        case 'y': {
-            char b[8];
-            if (run <= 2)
-                std::snprintf(b, sizeof b, "%02d", p.year % 100);
-            else
-                std::snprintf(b, sizeof b, "%04d", p.year);
-            out += b;
+        case 'y':
+            out += run <= 2 ? Pad2(p.year % 100) : PadInt(p.year, 4);
             lastWasHour = false;
             break;
-        }
         case 'h':
             out += run == 1 ? std::to_string(p.hour) : Pad2(p.hour);
             lastWasHour = true;
@@ -367,12 +400,9 @@ std::string FormatDateTime(std::string_view pattern, DateTime value, const Forma
             out += run == 1 ? std::to_string(p.second) : Pad2(p.second);
             lastWasHour = false;
             break;
-        case 'z': {
-            char b[8];
-            std::snprintf(b, sizeof b, run >= 3 ? "%03d" : "%d", p.millisecond);
-            out += b;
+        case 'z':
+            out += PadInt(p.millisecond, run >= 3 ? 3 : 1);
             break;
-        }
         case 'c':
             out += DateTimeToStr(value, settings);
             break;
@@ -460,11 +490,7 @@ bool TryStrToFloat(std::string_view text, double& out, const FormatSettings& set
         s += c;
     }
     if (!sawDigit) return false;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    out = v;
-    return true;
+    return TryParseDotNumber(s, out);
 }
 
 double StrToFloat(std::string_view text, const FormatSettings& settings)
@@ -542,6 +568,63 @@ DateTime StrToDateTime(std::string_view text, const FormatSettings& settings)
     if (!TryStrToDateTime(text, v, settings))
         throw EConvertError("'" + std::string(text) + "' is not a valid date and time");
     return v;
+}
+
+std::string DotFixed(double value, int decimals)
+{
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    // Wide enough for 1.8e308 written out in full with 340 decimals.
+    char buf[700];
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::clamp(decimals, 0, 340));
+    return std::string(buf, r.ptr);
+}
+
+std::string DotGeneral(double value, int significant)
+{
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general,
+                                 std::clamp(significant, 1, 17));
+    return std::string(buf, r.ptr);
+}
+
+bool TryParseDotNumber(std::string_view text, double& out)
+{
+    // The C syntax of a decimal number, as strtod reads it in the C locale: optional sign, digits
+    // with an optional '.', optional exponent. No blanks, no hexadecimal, no infinities.
+    std::string_view s = text;
+    const bool negative = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.')) return false;
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (r.ptr != s.data() + s.size()) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small for a double reads as zero (as strtod answers); too large is refused.
+        const size_t e = s.find_first_of("eE");
+        const std::string_view mantissa = s.substr(0, e);
+        const size_t firstDigit = mantissa.find_first_of("123456789");
+        if (firstDigit == std::string_view::npos) return false;
+        const size_t point = std::min(mantissa.find('.'), mantissa.size());
+        long long magnitude = firstDigit < point ? static_cast<long long>(point - firstDigit)
+                                                 : -static_cast<long long>(firstDigit - point - 1);
+        if (e != std::string_view::npos) {
+            std::string_view exp = s.substr(e + 1);
+            const bool expNegative = !exp.empty() && exp.front() == '-';
+            if (!exp.empty() && (exp.front() == '+' || exp.front() == '-')) exp.remove_prefix(1);
+            long long x = 0;
+            for (char c : exp)
+                x = std::min(x * 10 + (c - '0'), 100000LL);
+            magnitude += expNegative ? -x : x;
+        }
+        if (magnitude > 0) return false;
+        v = 0;
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
+    out = negative ? -v : v;
+    return true;
 }
 
 } // namespace zorva

@@ -6,7 +6,12 @@
 // any ',' asks for thousand separators in the integer part, text in '...' or "..." prints as it
 // stands, and every other character prints as itself ("0.00 %", "Total:,0"). When a negative
 // section exists the value prints without its minus sign (so "(#,0.00)" shows -5 as "(5,00)").
-// Rounding is half away from zero on the value's 15 significant digits (2.675 gives 2.68).
+// Rounding is half away from zero on the value's 15 significant digits (2.675 gives 2.68), or on
+// `significant` digits when given; kAllDigits rounds on every digit the double carries (the
+// shortest text that reads back as the same double, at most 17 digits: a double holds no more).
+//
+// Nothing here reads the process locale: the separators come from the `FormatSettings` alone, and
+// the "dot" conversions speak the fixed syntax of SQL literals and settings files.
 //
 // FormatDateTime patterns: d dd ddd dddd ddddd(short date) m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
 // am/pm, c (short date and long time), '/' and ':' as themselves, quoted text as it stands. An 'm'
@@ -22,8 +27,9 @@
 
 namespace zorva {
 
+inline constexpr int kAllDigits = 0;
 std::string FormatFloat(std::string_view pattern, double value,
-                        const FormatSettings& settings = DefaultFormatSettings());
+                        const FormatSettings& settings = DefaultFormatSettings(), int significant = 15);
 std::string FormatDateTime(std::string_view pattern, DateTime value,
                            const FormatSettings& settings = DefaultFormatSettings());
 
@@ -49,5 +55,12 @@ bool TryStrToFloat(std::string_view text, double& out,
 DateTime StrToDateTime(std::string_view text, const FormatSettings& settings = DefaultFormatSettings());
 bool TryStrToDateTime(std::string_view text, DateTime& out,
                       const FormatSettings& settings = DefaultFormatSettings());
+
+// Numbers with '.' as the decimal point whatever the locale: "%.*f" and "%.*g" (significant 1 to
+// 17) as the C locale writes them, and the C syntax of a decimal number read back in full (false on
+// anything else, on blanks and on a value too large for a double; too small reads as 0).
+std::string DotFixed(double value, int decimals);
+std::string DotGeneral(double value, int significant);
+bool TryParseDotNumber(std::string_view text, double& out);
 
 } // namespace zorva

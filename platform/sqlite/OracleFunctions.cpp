@@ -166,7 +166,7 @@ std::optional<Num> ParseNumber(std::string_view s)
         return n;
     }
     n.isInt = false;
-    n.d = std::strtod(t.c_str(), nullptr);
+    if (!TryParseDotNumber(t, n.d)) return std::nullopt;
     if (n.d == std::trunc(n.d) && std::fabs(n.d) < 9.0e15) {
         n.isInt = true;
         n.i = static_cast<std::int64_t>(n.d);
@@ -714,9 +714,8 @@ double RoundHalfAway(double v, int decimals)
     const double scale = std::pow(10.0, decimals);
     const double scaled = v * scale;
     // Correct the binary representation (2.675 is stored as 2.67499...) with 15 significant digits.
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", scaled);
-    const double clean = std::strtod(buf, nullptr);
+    double clean = scaled;
+    TryParseDotNumber(DotGeneral(scaled, 15), clean);
     return std::round(clean) / scale;
 }
 
@@ -761,9 +760,9 @@ void TruncOrRound(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool rou
             r = RoundHalfAway(v, decimals);
         } else {
             const double scale = std::pow(10.0, decimals);
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.15g", v * scale);
-            r = std::trunc(std::strtod(buf, nullptr)) / scale;
+            double clean = v * scale;
+            TryParseDotNumber(DotGeneral(clean, 15), clean);
+            r = std::trunc(clean) / scale;
         }
         ResultDouble(ctx, r);
     });
@@ -1062,9 +1061,7 @@ std::string FormatNumberModel(double value, std::string_view format)
     const int decimals = static_cast<int>(fracPart.size());
     const bool negative = value < 0;
     const double rounded = RoundHalfAway(std::fabs(value), decimals);
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
-    std::string digits = buf;
+    const std::string digits = DotFixed(rounded, decimals);
     std::string intDigits = digits.substr(0, digits.find('.'));
     std::string fracDigits = decimals ? digits.substr(digits.find('.') + 1) : std::string();
     if (intDigits == "0") intDigits.clear();

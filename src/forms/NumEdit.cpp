@@ -162,7 +162,8 @@ void TNumEdit::SetCtl3D(bool ctl3D)
 
 QString TNumEdit::FixedText(double value) const
 {
-    return QString::fromStdString(zorva::FormatFloat(Pattern(decimals_, false), value, Settings()));
+    return QString::fromStdString(
+        zorva::FormatFloat(Pattern(decimals_, false), value, Settings(), zorva::kAllDigits));
 }
 
 bool TNumEdit::TryTextToValue(const QString& text, double& value) const
@@ -424,9 +425,10 @@ TNumEdit::PaintPlan TNumEdit::PlanUnfocusedPaint() const
 {
     PaintPlan plan;
     double value = 0;
-    plan.Text = TryTextToValue(text(), value) ? QString::fromStdString(zorva::FormatFloat(
-                                                    Pattern(decimals_, showSeparator_), value, Settings()))
-                                              : text();
+    plan.Text = TryTextToValue(text(), value)
+                    ? QString::fromStdString(zorva::FormatFloat(Pattern(decimals_, showSeparator_), value,
+                                                                Settings(), zorva::kAllDigits))
+                    : text();
 
     // The client area: inside the sunken edge, or the whole control when it draws a flat frame or none.
     const bool border = hasFrame();

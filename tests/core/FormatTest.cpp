@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 using namespace zorva;
 
 namespace {
@@ -109,11 +112,86 @@ TEST(TextConversions, ParseWithSettingsOrFail)
     EXPECT_EQ(FloatToStr(1e20, FormatSettings::EnUS()), "1E20");
 }
 
+TEST(TextConversions, FloatToStrSwitchesToScientificOutsideFifteenDigits)
+{
+    const FormatSettings br = FormatSettings::PtBR();
+    const std::pair<double, const char*> cases[] = {
+        {0.0001, "0,0001"},        {0.00001, "1E-5"}, {-2.5, "-2,5"},
+        {1e14, "100000000000000"}, {1e15, "1E15"},    {123456789012345678.0, "1,23456789012346E17"},
+        {-1.5e-7, "-1,5E-7"},      {100, "100"},      {0.0, "0"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(FloatToStr(value, br), text) << value;
+}
+
+TEST(TextConversions, AllDigitsKeepWhatADoubleHolds)
+{
+    const FormatSettings us = FormatSettings::EnUS();
+    // Fifteen digits lose the last cent of a 16-digit amount; every digit of the double keeps it.
+    EXPECT_EQ(FormatFloat("0.00", 12345678901234.56, us), "12345678901234.60");
+    EXPECT_EQ(FormatFloat("0.00", 12345678901234.56, us, kAllDigits), "12345678901234.56");
+    // The shortest digits that read back are the typed ones: no binary noise decides a tie.
+    EXPECT_EQ(FormatFloat("0.00", 2.675, us, kAllDigits), "2.68");
+    EXPECT_EQ(FormatFloat("0", 12345678901234567890.0, us, kAllDigits), "12345678901234567000");
+    EXPECT_EQ(FormatFloat("#,0.00", -1234567.5, FormatSettings::PtBR(), kAllDigits), "-1.234.567,50");
+}
+
+TEST(TextConversions, DotNumbersReadAndWriteTheCSyntax)
+{
+    EXPECT_EQ(DotFixed(1234.5, 2), "1234.50");
+    EXPECT_EQ(DotFixed(-0.125, 0), "-0");
+    EXPECT_EQ(DotFixed(1e20, 1), "100000000000000000000.0");
+    EXPECT_EQ(DotGeneral(1234.5, 15), "1234.5");
+    EXPECT_EQ(DotGeneral(0.1 * 3, 15), "0.3");
+    EXPECT_EQ(DotGeneral(1e20, 15), "1e+20");
+    const std::pair<const char*, double> good[] = {{"1.5", 1.5},     {".5", 0.5},     {"5.", 5.0},
+                                                   {"-.5", -0.5},    {"+2", 2.0},     {"1e3", 1000.0},
+                                                   {"1E+3", 1000.0}, {"1e-400", 0.0}, {"-0.000e999999", 0.0}};
+    for (const auto& [text, value] : good) {
+        double v = -1;
+        EXPECT_TRUE(TryParseDotNumber(text, v)) << text;
+        EXPECT_DOUBLE_EQ(v, value) << text;
+    }
+    for (const char* bad :
+         {"", "1,5", " 5", "5 ", "+-5", "--5", "1e400", "inf", "nan", "0x10", ".", "-", "1e"}) {
+        double v = -1;
+        EXPECT_FALSE(TryParseDotNumber(bad, v)) << bad;
+        EXPECT_EQ(v, -1) << bad;
+    }
+}
+
+// The C library's locale (which a QApplication sets from the environment) must change nothing: only
+// the FormatSettings decide separators.
+TEST(TextConversions, IgnoreTheProcessLocale)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "pt_BR.UTF-8")) GTEST_SKIP() << "locale pt_BR.UTF-8 not installed";
+    const FormatSettings us = FormatSettings::EnUS();
+    double v = 0;
+    const bool parsed = TryStrToFloat("1.5", v, us);
+    const std::string results[] = {FloatToStr(1.5, us), FormatFloat("#,0.00", 1234.5, us), DotFixed(2.25, 2),
+                                   OracleNumberText(-1234.5678), FloatToStr(1.5e-7, us)};
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_TRUE(parsed);
+    EXPECT_DOUBLE_EQ(v, 1.5);
+    EXPECT_EQ(results[0], "1.5");
+    EXPECT_EQ(results[1], "1,234.50");
+    EXPECT_EQ(results[2], "2.25");
+    EXPECT_EQ(results[3], "-1234.5678");
+    EXPECT_EQ(results[4], "1.5E-7");
+}
+
 TEST(OracleNumberText, TextMinimumFormat)
 {
-    const std::pair<double, const char*> cases[] = {
-        {5.0, "5"},         {0.5, ".5"}, {-0.5, "-.5"},     {1.25, "1.25"},
-        {12345.0, "12345"}, {0.0, "0"},  {0.1 + 0.2, ".3"}, {-1234.5678, "-1234.5678"}};
+    const std::pair<double, const char*> cases[] = {{5.0, "5"},
+                                                    {0.5, ".5"},
+                                                    {-0.5, "-.5"},
+                                                    {1.25, "1.25"},
+                                                    {12345.0, "12345"},
+                                                    {0.0, "0"},
+                                                    {0.1 + 0.2, ".3"},
+                                                    {-1234.5678, "-1234.5678"},
+                                                    {1e45, "1.00000000000000E+45"},
+                                                    {-2.5e-140, "-2.50000000000000E-140"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(OracleNumberText(value), text) << value;
 }
