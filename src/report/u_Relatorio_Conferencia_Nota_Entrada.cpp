@@ -132,6 +132,9 @@ TF_Relatorio_Conferencia_Nota_Entrada::TF_Relatorio_Conferencia_Nota_Entrada(QWi
     Edit1->OnKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { Edit1KeyDown(s, k, m); };
     Edit3->OnKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { Edit3KeyDown(s, k, m); };
     Edit2->OnKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { Edit2KeyDown(s, k, m); };
+
+    // ---- The report ----
+    CreateReportComponents();
 }
 
 TF_Relatorio_Conferencia_Nota_Entrada::~TF_Relatorio_Conferencia_Nota_Entrada()

@@ -6,10 +6,16 @@
 // the name labels beside them, the period and the "invoices without items" switch. The window's
 // description (every component and its settings, and the binding of the handlers) is built in one
 // place, the constructor; the handlers live in the unit's other files and only add behaviour.
+//
+// The report's part (queries, data sources, pipelines, layout, band handlers and the run) is defined
+// in u_Relatorio_Conferencia_Nota_Entrada_Queries.cpp, _Layout.cpp, _Bands.cpp and _Run.cpp, its SQL
+// texts in _Texts.h and its layout in the resource _Layout.json.
 #pragma once
 
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
+#include "platform/report/DataPipeline.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
@@ -17,6 +23,8 @@
 #include "src/forms/C_Print_Form.h"
 
 #include <QKeyEvent>
+
+#include <memory>
 
 namespace sup055 {
 
@@ -60,7 +68,51 @@ public:
     void Edit3KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
     void Edit2KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
 
-    // ---- Report run, queries, layout and band handlers ----
+    // ---- The report: queries, pipelines, the report itself and its handlers ----------------------
+    // The main query (the run copies one of the two stored texts into it) and the stored texts.
+    std::unique_ptr<zorva::Query> Q_Relatorio;
+    std::unique_ptr<zorva::Query> Q_RelatorioBackup;
+    std::unique_ptr<zorva::Query> Q_RelatorioSemItens;
+    std::unique_ptr<zorva::Query> Q_Nota_Entrada_Custo;
+    std::unique_ptr<zorva::Query> Q_Custo_Titulo_Pagar;
+    // Auxiliary queries, reopened by the band handlers for the current invoice or item line.
+    std::unique_ptr<zorva::Query> Q_Resumo_Distribuicao;
+    std::unique_ptr<zorva::Query> Q_Tributacao;
+    std::unique_ptr<zorva::Query> Q_Objeto_Custo_Empenho;
+    // Their data sources and the report's pipelines (no master-detail links between them).
+    zorva::DataSource dsQ_Relatorio{"dsQ_Relatorio"};
+    zorva::DataSource DS_Resumo_Distribuicao{"DS_Resumo_Distribuicao"};
+    zorva::DataSource DS_Tributacao{"DS_Tributacao"};
+    zorva::DataSource DS_Objeto_Custo{"DS_Objeto_Custo"};
+    std::unique_ptr<zorva::QueryPipeline> ppBDEPipeline1; // Q_Relatorio
+    std::unique_ptr<zorva::QueryPipeline> ppBDEPipeline2; // Q_Resumo_Distribuicao
+    std::unique_ptr<zorva::QueryPipeline> ppBDEPipeline3; // Q_Tributacao
+    std::unique_ptr<zorva::QueryPipeline> ppBDEPipeline4; // Q_Objeto_Custo_Empenho
+    // "Conferência Notas Entrada" with its three child reports, loaded from the layout resource.
+    std::unique_ptr<zorva::Report> ppRelatorio;
+
+    void Q_RelatorioAfterOpen(zorva::Query& DataSet);
+    void ppRelatorioBeforePrint(zorva::Report& Sender);
+    void ppHeaderBand1BeforePrint(zorva::ReportBand& Sender);
+    void ppGroupHeaderBand1BeforePrint(zorva::ReportBand& Sender);
+    void ppGroupHeaderBand2BeforePrint(zorva::ReportBand& Sender);
+    void ppGroupHeaderBand3AfterPrint(zorva::ReportBand& Sender);
+    void ppGroupHeaderBand1AfterPrint(zorva::ReportBand& Sender);
+    void ppDetailBand1BeforePrint(zorva::ReportBand& Sender);
+    void ppSummaryBand1BeforePrint(zorva::ReportBand& Sender);
+    // The run, bound to both "&Visualiza" (preview) and "&Imprime" (print).
+    void B_VisualizaClick(QObject* Sender) override;
+
+private:
+    // Creates the report's components and binds their events (part of the window description).
+    void CreateReportComponents();
+    // Loads ppRelatorio from the layout resource, registers the pipelines and binds the handlers.
+    void CreateReportLayout();
+    // Shared by the invoice header and the summary: chooses, opens and shows the distribution.
+    void DistribuicaoFinanceira();
+    // ppDBMemo2 starts where ppDBMemo1 ends.
+    void PosicionaVencimento();
+    // ---- end of the report's part ------------------------------------------------------------------
 };
 
 } // namespace sup055
