@@ -35,5 +35,6 @@ int SqlCommand(Args& args);
 int SampleDbCommand(Args& args);
 // Needs the process arguments for the QApplication it creates.
 int GuiCommand(Args& args, int argc, char** argv);
+int ReportCommand(Args& args, int argc, char** argv);
 
 } // namespace zorva::app

@@ -12,6 +12,8 @@ void PrintUsage()
     std::cerr << "usage:\n"
                  "  zorva sql --db FILE [-p NAME=VALUE]... [SQL]\n"
                  "  zorva sample-db --out FILE [--invoices N] [--seed S] [--empty]\n"
+                 "  zorva report --db FILE --from DD/MM/YYYY --to DD/MM/YYYY [--company N] [--supplier N]\n"
+                 "               [--category N] [--invoice N] [--without-items] --pdf OUT\n"
                  "  zorva gui --db FILE [--modeless] [--company N] [--language N]\n";
 }
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv)
         if (command == "sql") return SqlCommand(args);
         if (command == "sample-db") return SampleDbCommand(args);
         if (command == "gui") return GuiCommand(args, argc, argv);
+        if (command == "report") return ReportCommand(args, argc, argv);
         if (command == "--help" || command == "help") {
             PrintUsage();
             return kExitOk;

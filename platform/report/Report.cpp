@@ -408,11 +408,15 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
                 ++pageCount;
         }
         generator.SetPageCount(pageCount);
+        absolutePageNo_ = 0;
         while (!cancelled_) {
             std::shared_ptr<ReportPage> page = generator.NextPage();
             if (!page) break;
             for (ReportDevice* d : devices)
                 d->ReceivePage(page);
+            absolutePageNo_ = page->PageNo;
+            page.reset();
+            if (OnEndPage) OnEndPage(*this);
         }
     } catch (...) {
         for (ReportDevice* d : started)
@@ -452,6 +456,13 @@ void Report::PrintToPrinter()
     ApplySetup(printer, Setup);
     const PrinterChooser chooser = ChoosePrinter ? ChoosePrinter : DefaultPrinterChooser();
     if (!chooser(printer, *this, ShowPrintDialog)) return;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        PdfDevice pdf(printer.outputFileName());
+        if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+            pdf.SetPageRange(printer.fromPage(), printer.toPage());
+        PrintTo({&pdf});
+        return;
+    }
     PrinterDevice device(&printer);
     PrintTo({&device});
 }

@@ -7,6 +7,8 @@
 // "PDF"); `PrintToDevices` generates the pages into the devices attached to it (a viewer's screen
 // device among them). Generation is incremental: each page goes to the devices as soon as it is
 // complete. Units for values set by code are the report's `Units`; the layout itself is in mm.
+// Printing on a printer that its chooser set to PDF output writes through the PDF device, so a PDF
+// "printed" from the print dialog is the same file the "PDF" device type writes.
 #pragma once
 
 #include "platform/core/DateTime.h"
@@ -150,6 +152,9 @@ public:
     std::function<void(Report&)> BeforePrint;
     std::function<void(Report&)> AfterPrint;
     std::string BeforePrintHandler, AfterPrintHandler;
+    // After each page has gone to the devices (`AbsolutePageNo` is its number): progress displays.
+    std::function<void(Report&)> OnEndPage;
+    int AbsolutePageNo() const { return absolutePageNo_; }
 
     // Bands are created on first use.
     ReportBand& TitleBand();
@@ -220,6 +225,7 @@ private:
     std::unique_ptr<ScreenDevice> ownCache_;
     bool cancelled_ = false;
     bool printing_ = false;
+    int absolutePageNo_ = 0;
     DateTime printDateTime_;
 };
 

@@ -102,12 +102,23 @@ class PdfDevice : public PaintingDevice {
 public:
     explicit PdfDevice(QString fileName);
     ~PdfDevice() override;
+    // Only pages `from` to `to` (1-based, inclusive) go to the file.
+    void SetPageRange(int from, int to)
+    {
+        fromPage_ = from;
+        toPage_ = to;
+    }
     void StartJob(Report& report) override;
     void EndJob(bool completed) override;
 
 private:
     bool NewSheet() override;
+    bool Accepts(int pageNo) const override
+    {
+        return fromPage_ <= 0 || (pageNo >= fromPage_ && pageNo <= toPage_);
+    }
     QString fileName_;
+    int fromPage_ = 0, toPage_ = 0;
     std::unique_ptr<QPdfWriter> writer_;
 };
 

@@ -114,6 +114,32 @@ TEST_F(Output, ThePrinterIsChosenThroughTheChooserAndACancelPrintsNothing)
     EXPECT_TRUE(RunTool("pdftotext", {file, "-"}).contains("Óleo lubrificante"));
 }
 
+// A print to a PDF file chosen in the print dialog is the engine's own PDF (as the "PDF" device type
+// writes it), with the chosen page range; each generated page is told as it leaves.
+TEST_F(Output, APdfPrinterWritesThroughThePdfDeviceWithItsPageRange)
+{
+    for (int i = 0; i < 100; ++i)
+        rows.AddRow({1000 + i, "Item", i * 1.0});
+    const QString file = dir.filePath("range.pdf");
+    report->DeviceType = "Printer";
+    report->ChoosePrinter = [&](QPrinter& printer, Report&, bool) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        return true;
+    };
+    std::vector<int> told;
+    report->OnEndPage = [&](Report& r) { told.push_back(r.AbsolutePageNo()); };
+    report->Print();
+    ASSERT_GE(told.size(), 4u);
+    for (size_t i = 0; i < told.size(); ++i)
+        EXPECT_EQ(told[i], static_cast<int>(i) + 1);
+    const QString info = RunTool("pdfinfo", {file});
+    EXPECT_TRUE(info.contains(QRegularExpression("Creator:\\s+zorva report engine"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\b"))) << info.toStdString();
+}
+
 TEST_F(Output, AnErrorInAHandlerEndsTheJobAndTheReportCanPrintAgain)
 {
     const QString file = dir.filePath("fail.pdf");

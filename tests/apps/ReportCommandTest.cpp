@@ -1,0 +1,114 @@
+// zorva report as a scheduled job runs it: exit status, messages, and what is left on disk. Each
+// case starts the real executable (which loads the real module) on a small sample database.
+#include "../sampledb/SampleDbFixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zorva::sampledb::test;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class ReportCommand : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new QTemporaryDir;
+        ASSERT_TRUE(folder->isValid());
+        db = Generate(folder->filePath("sample.db").toStdString(), 40);
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder;
+        folder = nullptr;
+    }
+
+    static Outcome Zorva(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZORVA_ROLE_PASSWORD", TestRolePassword());
+        env.remove("QT_QPA_PLATFORM"); // the command needs no display of its own accord
+        p.setProcessEnvironment(env);
+        p.start(ZORVA_EXECUTABLE, QStringList{"report"} + args);
+        Outcome run;
+        if (!p.waitForFinished(120000)) return run;
+        run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.out = p.readAllStandardOutput().toStdString();
+        run.err = p.readAllStandardError().toStdString();
+        return run;
+    }
+
+    static QStringList Args(const QString& pdf, const QStringList& more = {})
+    {
+        return QStringList{
+                   "--db", QString::fromStdString(db), "--from", "01/01/2024", "--to", "31/12/2024", "--pdf",
+                   pdf} +
+               more;
+    }
+
+    static QString Pdf(const char* name) { return folder->filePath(name); }
+
+    static inline QTemporaryDir* folder = nullptr;
+    static inline std::string db;
+};
+
+TEST_F(ReportCommand, BadUsageExits64WithTheUsageLine)
+{
+    const QString pdf = Pdf("usage.pdf");
+    const QString base = QString::fromStdString(db);
+    const std::vector<std::pair<QStringList, std::string>> cases{
+        {{}, "--from is required"},
+        {{"--db", base, "--from", "01/01/2024", "--to", "31/12/2024"}, "--pdf is required"},
+        {{"--from", "01/01/2024", "--to", "31/12/2024", "--pdf", pdf}, "--db is required"},
+        {{"--db", base, "--from", "31/02/2024", "--to", "31/12/2024", "--pdf", pdf},
+         "--from takes a date DD/MM/YYYY"},
+        {{"--db", base, "--from", "1/1/2024", "--to", "31/12/2024", "--pdf", pdf}, "--from takes a date"},
+        {Args(pdf, {"--company", "um"}), "--company takes a whole number"},
+        {Args(pdf, {"--supplier", "-3"}), "--supplier takes a whole number"},
+        {Args(pdf, {"--invoice"}), "--invoice needs a value"},
+        {Args(pdf, {"--landscape"}), "unknown option --landscape"},
+        {Args(pdf, {"extra"}), "unexpected argument extra"},
+    };
+    for (const auto& [args, message] : cases) {
+        const Outcome run = Zorva(args);
+        EXPECT_EQ(run.status, 64) << args.join(' ').toStdString();
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("zorva report --db FILE --from DD/MM/YYYY"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(ReportCommand, AMissingDatabaseIsAnErrorAndNeverANewFile)
+{
+    const QString missing = folder->filePath("missing.db");
+    const QString pdf = Pdf("missing.pdf");
+    const Outcome run = Zorva({"--db", missing, "--from", "01/01/2024", "--to", "31/12/2024", "--pdf", pdf});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Database file not found: " + missing.toStdString()), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(QFile::exists(pdf + ".partial"));
+}
+
+TEST_F(ReportCommand, AnOutputItCannotWriteIsAnErrorBeforeAnythingRuns)
+{
+    Outcome run = Zorva(Args(folder->filePath("no/such/folder/r.pdf")));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write into the folder"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(no such folder)"), std::string::npos) << run.err;
+    run = Zorva(Args(folder->path()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is a folder"), std::string::npos) << run.err;
+}
+
+} // namespace
