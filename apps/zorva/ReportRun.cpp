@@ -208,7 +208,7 @@ void FillAndPrint(QWidget& window, const ReportRequest& request, RunLog& log)
     auto& company = FieldOf<DBLookupComboBox>(window, "DBLookupComboBox1");
     Enter(company);
     company.SetKeyValue(Value(request.Company));
-    if (company.KeyValue().IsNull() || company.KeyValue().AsInteger() != request.Company) {
+    if (company.currentIndex() < 0) {
         log.messages.push_back("Company " + std::to_string(request.Company) +
                                " is not in the report window's list of companies");
         return;
