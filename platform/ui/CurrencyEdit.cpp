@@ -8,6 +8,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -138,12 +139,16 @@ bool CurrencyEdit::Acceptable(const QString& text) const
 
 double CurrencyEdit::Parse(const QString& text) const
 {
-    const std::string s = text.toStdString();
-    if (s.empty() || s == "-") return 0;
-    std::string plain = s;
-    if (plain.back() == Settings().DecimalSeparator) plain.pop_back(); // "12," while typing
+    // The text holds only what Acceptable lets through: a minus, digits and one separator. It is
+    // read with '.' in place of the user's separator, never through the process locale.
+    std::string plain;
+    for (const QChar c : text)
+        plain += c == QLatin1Char(Settings().DecimalSeparator) ? '.' : static_cast<char>(c.toLatin1());
+    if (!plain.empty() && plain.back() == '.') plain.pop_back(); // "12," while typing
+    if (plain.empty() || plain == "-") return 0;
     double value = 0;
-    if (!TryStrToFloat(plain, value, Settings())) return value_;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size()) return value_;
     return value;
 }
 

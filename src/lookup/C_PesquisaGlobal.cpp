@@ -273,8 +273,9 @@ Value TF_PesquisaGlobal::Open()
 {
     Value result;
     try {
-        if (ShowModal() == mrOk) {
-            const int count = Query.Active() ? Query.FieldCount() : 0;
+        // A list that never opened (its text failed) has no row to accept.
+        if (ShowModal() == mrOk && Query.Active()) {
+            const int count = Query.FieldCount();
             if (ResultField < 1 || ResultField > count)
                 throw Exception("A coluna " + std::to_string(ResultField) + " não existe na pesquisa");
             result = Query.Fields(ResultField - 1).AsValue();
