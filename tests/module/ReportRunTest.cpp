@@ -233,6 +233,28 @@ TEST_F(ReportRun, PrintGoesThroughThePrintDialogAndThePdfReadsInOrder)
     inOrder(8, {"BETA COMERCIO SA", "Propriedade:", "1005", "MATERIAL 50"});
 }
 
+TEST_F(ReportRun, AFailedPrintLeavesTheDataOpenUntilTheNextRun)
+{
+    QTemporaryDir out;
+    pdf = out.filePath(QStringLiteral("missing-folder/conferencia.pdf")); // the printer cannot start
+    Period("11/03/2024", "11/03/2024");
+    {
+        Caught caught;
+        Click(window->B_Imprime);
+        ASSERT_EQ(caught.messages.size(), 1u);
+        EXPECT_NE(caught.messages[0].find("missing-folder"), std::string::npos) << caught.messages[0];
+    }
+    EXPECT_TRUE(window->Q_Relatorio->Active());
+    // The next run starts by closing it, then previews normally.
+    pdf.clear();
+    Caught caught;
+    Click(window->B_Visualiza);
+    EXPECT_TRUE(caught.messages.empty());
+    ASSERT_EQ(previewed.pages.size(), 1u);
+    EXPECT_NE(PreviewText(0).find("1002"), std::string::npos);
+    EXPECT_FALSE(window->Q_Relatorio->Active());
+}
+
 // A connection that passes everything to the host's and fails the Nth execution of the statements
 // whose text contains `marker`, as a server that drops the request would.
 class FailingConnection : public zorva::Connection {
