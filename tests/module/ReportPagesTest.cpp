@@ -66,8 +66,14 @@ TEST_F(ReportPages, AnInvoiceWithoutItemsPrintsOnlyWhenAsked)
     const int page = PageOf("1004");
     ASSERT_GT(page, 0);
     EXPECT_TRUE(Has(page, "22.222.222/0001-22 - BETA COMERCIO SA"));
-    // Its one row has no item: the footer sums are zero.
-    EXPECT_EQ(Find(page, "0,00").size() >= 2, true);
+    // Its one row has no item: an empty item line (only the invoice's discount) and zero sums.
+    for (const auto& t : Texts(page))
+        EXPECT_TRUE(t.Text != "UN" && t.Text != "KG") << t.Text;
+    const auto sums = Find(page, "0,00");
+    EXPECT_TRUE(std::any_of(sums.begin(), sums.end(), [](const PageText& t) {
+        return std::fabs(t.X + t.Width - (kMargin + 42.7 + 18.0)) < 0.05;
+    }));
+    EXPECT_TRUE(Has(page, "Total"));
 }
 
 TEST_F(ReportPages, AnEmptyResultGivesOneBlankPage)
