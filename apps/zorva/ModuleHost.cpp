@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "src/forms/MensagemErro.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -32,6 +33,25 @@ template <class T> T Symbol(void* library, const char* name)
 }
 
 } // namespace
+
+std::string ServerErrorMessage(Database& host, const std::string& errorText)
+{
+    Query q(&host.GetSession());
+    q.SetDatabaseName(host.DatabaseName());
+    return sup055::MensagemErroServidor(q, errorText);
+}
+
+std::string DatabaseErrorReport(Database& host, const std::string& errorText)
+{
+    std::string translated;
+    try {
+        translated = ServerErrorMessage(host, errorText);
+    } catch (const std::exception&) {
+        // The technical text still tells what happened.
+    }
+    return translated.empty() || translated == errorText ? errorText + "\n"
+                                                         : translated + "\n" + errorText + "\n";
+}
 
 void PrepareSession(Database& host, int company, const SessionHandOff& handOff)
 {

@@ -21,6 +21,15 @@ struct SessionHandOff {
 // Makes `company` current on the host's connection and leaves the "*BDE*" session rows for the module.
 void PrepareSession(Database& host, int company, const SessionHandOff& handOff);
 
+// The server's user message for a database error text, from the routine the module's error window
+// asks (zorva.pkg_erro.mensagem_erro, through the same statement), on the host's own connection; ""
+// when the routine gives null. A failure of the statement reaches the caller.
+std::string ServerErrorMessage(Database& host, const std::string& errorText);
+
+// What the host prints for a failed run: the server's translation, then the technical text, one a
+// line. Falls back to the technical text alone when the translation itself fails or is empty.
+std::string DatabaseErrorReport(Database& host, const std::string& errorText);
+
 class ModuleHost {
 public:
     // Loads the library (ZORVA_MODULE, else ../lib/libsup055.so beside this program).

@@ -1,7 +1,9 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/PopupMenu.h"
 
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTextEdit>
@@ -279,6 +281,13 @@ Memo::Memo(QWidget* parent, const char* name) : GuardedWidget<QPlainTextEdit>(pa
 
 bool Memo::viewportEvent(QEvent* e)
 {
+    // The editor's own menu would open from the viewport; the memo's pop-up menu takes its place.
+    if (e->type() == QEvent::ContextMenu && Popup) {
+        PopupMenu* menu = Popup;
+        const QPoint at = static_cast<QContextMenuEvent*>(e)->globalPos();
+        Guard([&] { menu->exec(at); });
+        return true;
+    }
     return GuardReturn(true, [&] { return QPlainTextEdit::viewportEvent(e); });
 }
 

@@ -261,24 +261,33 @@ void DBGrid::ApplyColumnSettings()
         if (column < 0) continue;
         if (!c.Title.isEmpty()) model_->SetTitle(column, c.Title);
         if (c.Width >= 0) setColumnWidth(column, c.Width);
+        setColumnHidden(column, c.Hidden);
     }
+}
+
+DBGrid::ColumnSetting& DBGrid::Setting(const std::string& fieldName)
+{
+    for (ColumnSetting& c : columnSettings_)
+        if (SameText(c.FieldName, fieldName)) return c;
+    columnSettings_.push_back({fieldName, {}, -1, false});
+    return columnSettings_.back();
 }
 
 void DBGrid::SetColumnTitle(const std::string& fieldName, const QString& title)
 {
-    auto it = std::find_if(columnSettings_.begin(), columnSettings_.end(),
-                           [&](const ColumnSetting& c) { return SameText(c.FieldName, fieldName); });
-    if (it == columnSettings_.end()) it = columnSettings_.insert(columnSettings_.end(), {fieldName, {}, -1});
-    it->Title = title;
+    Setting(fieldName).Title = title;
     ApplyColumnSettings();
 }
 
 void DBGrid::SetColumnWidth(const std::string& fieldName, int width)
 {
-    auto it = std::find_if(columnSettings_.begin(), columnSettings_.end(),
-                           [&](const ColumnSetting& c) { return SameText(c.FieldName, fieldName); });
-    if (it == columnSettings_.end()) it = columnSettings_.insert(columnSettings_.end(), {fieldName, {}, -1});
-    it->Width = width;
+    Setting(fieldName).Width = width;
+    ApplyColumnSettings();
+}
+
+void DBGrid::SetFieldVisible(const std::string& fieldName, bool visible)
+{
+    Setting(fieldName).Hidden = !visible;
     ApplyColumnSettings();
 }
 

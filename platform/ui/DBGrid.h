@@ -48,6 +48,8 @@ public:
     void SetColumnTitle(const std::string& fieldName, const QString& title);
     // The width in pixels of the column of that field.
     void SetColumnWidth(const std::string& fieldName, int width);
+    // Shows or hides the column of that field (kept across reopenings, like titles and widths).
+    void SetFieldVisible(const std::string& fieldName, bool visible);
     void SetTitleAlignment(Qt::Alignment alignment);
     // The column's title as shown.
     QString ColumnTitle(int index) const;
@@ -94,7 +96,9 @@ private:
         std::string FieldName;
         QString Title;
         int Width = -1;
+        bool Hidden = false;
     };
+    ColumnSetting& Setting(const std::string& fieldName);
     struct FooterSetting {
         std::string FieldName;
         SummaryKind Kind = SummaryKind::Count;

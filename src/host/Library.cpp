@@ -8,6 +8,7 @@
 #include "src/data/ModuleFormat.h"
 #include "src/data/U_Datamodule_Library.h"
 #include "src/data/U_ZORVA.h"
+#include "src/forms/U_Erro.h"
 #include "src/lookup/C_PesquisaGlobal.h"
 #include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
 
@@ -50,6 +51,15 @@ template <class T> void Release(T*& reference)
     delete object;
 }
 
+// The application's exception slot while the error window exists: its translation.
+void TranslateThroughErrorWindow(QObject* sender, const zorva::Exception& error)
+{
+    if (F_Erro)
+        F_Erro->Translate(sender, error);
+    else if (zorva::Application::Instance().ShowException)
+        zorva::Application::Instance().ShowException(error);
+}
+
 // A shared window goes the same way, through its destroy event.
 template <class T> void ReleaseForm(T*& reference)
 {
@@ -80,6 +90,8 @@ void StartUp()
     // may open a query while being created, since the connection does not exist yet.
     F_PesquisaGlobal = zorva::CreateForm<TF_PesquisaGlobal>(nullptr);
     zorva::Application::Instance().Own(F_PesquisaGlobal);
+    F_Erro = zorva::CreateForm<TF_Erro>();
+    zorva::Application::Instance().Own(F_Erro);
     DataModule_Library = new TDataModule_Library();
 
     zorva::FormatSettings& format = ModuleFormat();
@@ -97,8 +109,7 @@ void DBSyncWork(zorva::Connection* handle)
 {
     CheckUsable();
     zorva::Application::Instance(); // the application object and its window exist
-    // The error window's translation takes the application's exception slot here once that window
-    // exists; until then errors show in the standard error box.
+    zorva::Application::Instance().OnException = TranslateThroughErrorWindow;
 
     zorva::Database& db = DataModule_Library->Database1;
     db.CloseDataSets();
@@ -156,6 +167,9 @@ void LibExitWork()
 {
     CheckUsable();
     ReleaseForm(F_PesquisaGlobal);
+    // A modeless report window may outlive the error window: its errors go to the standard box.
+    zorva::Application::Instance().OnException = nullptr;
+    ReleaseForm(F_Erro);
     Release(DataModule_Library);
     FinalizeComponentPack();
     tornDown = true;
@@ -163,7 +177,13 @@ void LibExitWork()
 
 void Unload()
 {
-    if (zorva::Application::Exists()) zorva::Application::Shutdown();
+    // The shared windows are owned by the application object and go with it.
+    F_Erro = nullptr;
+    F_ProcessarContabilizacaoInconsistencia = nullptr;
+    if (zorva::Application::Exists()) {
+        zorva::Application::Instance().OnException = nullptr;
+        zorva::Application::Shutdown();
+    }
     F_Relatorio_Conferencia_Nota_Entrada = nullptr;
     Release(DataModule_Library);
 }

@@ -109,16 +109,22 @@ TEST_F(DataControlsTest, GridColumnsTakeTheirOwnTitlesWidthsAndAlignment)
     grid->SetColumnTitle("CIDADE", QStringLiteral("Cidade"));
     grid->SetColumnWidth("cidade", 140);
     grid->SetTitleAlignment(Qt::AlignCenter);
+    grid->SetFieldVisible("Razão", false);
     q->Open();
     EXPECT_EQ(grid->ColumnTitle(0), "Código"); // no title of its own: the field name
     EXPECT_EQ(grid->ColumnTitle(2), "Cidade"); // field names match without regard to letter case
     EXPECT_EQ(grid->columnWidth(2), 140);
     EXPECT_EQ(grid->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
+    EXPECT_FALSE(grid->ColumnVisible(1));
+    EXPECT_TRUE(grid->ColumnVisible(2));
     // Kept when the query is reopened.
     q->Close();
     q->Open();
     EXPECT_EQ(grid->ColumnTitle(2), "Cidade");
     EXPECT_EQ(grid->columnWidth(2), 140);
+    EXPECT_FALSE(grid->ColumnVisible(1));
+    grid->SetFieldVisible("Razão", true);
+    EXPECT_TRUE(grid->ColumnVisible(1));
 }
 
 TEST_F(DataControlsTest, GridFooterSummarisesEachColumnOverEveryRow)
