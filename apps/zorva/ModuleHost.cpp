@@ -41,18 +41,6 @@ std::string ServerErrorMessage(Database& host, const std::string& errorText)
     return sup055::MensagemErroServidor(q, errorText);
 }
 
-std::string DatabaseErrorReport(Database& host, const std::string& errorText)
-{
-    std::string translated;
-    try {
-        translated = ServerErrorMessage(host, errorText);
-    } catch (const std::exception&) {
-        // The technical text still tells what happened.
-    }
-    return translated.empty() || translated == errorText ? errorText + "\n"
-                                                         : translated + "\n" + errorText + "\n";
-}
-
 void PrepareSession(Database& host, int company, const SessionHandOff& handOff)
 {
     Query q(&host.GetSession());

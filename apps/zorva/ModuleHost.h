@@ -26,10 +26,6 @@ void PrepareSession(Database& host, int company, const SessionHandOff& handOff);
 // when the routine gives null. A failure of the statement reaches the caller.
 std::string ServerErrorMessage(Database& host, const std::string& errorText);
 
-// What the host prints for a failed run: the server's translation, then the technical text, one a
-// line. Falls back to the technical text alone when the translation itself fails or is empty.
-std::string DatabaseErrorReport(Database& host, const std::string& errorText);
-
 class ModuleHost {
 public:
     // Loads the library (ZORVA_MODULE, else ../lib/libsup055.so beside this program).

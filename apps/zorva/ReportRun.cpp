@@ -171,12 +171,21 @@ struct RunLog {
     int pages = 0;
 };
 
-// The user message and the technical text of an error.
-void Describe(const Exception& e, RunLog& log)
+// The user message and the technical text of an error. With the host's connection at hand, the
+// message is the server's translation of the error text, as the module's error window shows it.
+void Describe(const Exception& e, RunLog& log, Database* host = nullptr)
 {
     if (!log.error.empty()) return;
-    log.error = e.Message();
-    log.technical.clear();
+    std::string translated;
+    if (host) {
+        try {
+            translated = ServerErrorMessage(*host, e.Message());
+        } catch (const std::exception&) {
+            // Without a translation the error's own text is the message.
+        }
+    }
+    log.error = translated.empty() ? e.Message() : translated;
+    log.technical = translated.empty() ? std::string() : e.Message();
 }
 
 ReportOutcome Outcome(const RunLog& log, const QString& pdfFile)
@@ -300,7 +309,9 @@ ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher)
         ModuleHost module;
         module.DBSync(&host.GetConnection());
         // The batch job is the user: what the run raises comes here instead of an error window.
-        Application::Instance().OnException = [&](QObject*, const Exception& e) { Describe(e, log); };
+        Application::Instance().OnException = [&](QObject*, const Exception& e) {
+            Describe(e, log, &host.GetDatabase());
+        };
         module.Report(false);
         QWidget* window = FindReportWindow();
         if (!window) throw Exception("The report module opened no report window");

@@ -31,14 +31,14 @@ protected:
         folder = nullptr;
     }
 
-    static Outcome Zorva(const QStringList& args)
+    static Outcome Zorva(const QStringList& args, const QString& command = "report")
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZORVA_ROLE_PASSWORD", TestRolePassword());
         env.remove("QT_QPA_PLATFORM"); // the command needs no display of its own accord
         p.setProcessEnvironment(env);
-        p.start(ZORVA_EXECUTABLE, QStringList{"report"} + args);
+        p.start(ZORVA_EXECUTABLE, QStringList{command} + args);
         Outcome run;
         if (!p.waitForFinished(120000)) return run;
         run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -109,6 +109,22 @@ TEST_F(ReportCommand, AnOutputItCannotWriteIsAnErrorBeforeAnythingRuns)
     run = Zorva(Args(folder->path()));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("is a folder"), std::string::npos) << run.err;
+}
+
+TEST_F(ReportCommand, ADatabaseErrorPrintsTheServersTranslationThenTheTechnicalText)
+{
+    const QString broken = folder->filePath("broken.db");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(db), broken));
+    ASSERT_EQ(Zorva({"--db", broken, "DROP TABLE ZORVA_FIS.EMPRESA"}, "sql").status, 0);
+    const QString pdf = Pdf("broken.pdf");
+    const Outcome run = Zorva({"--db", broken, "--from", "01/01/2024", "--to", "31/12/2024", "--pdf", pdf});
+    EXPECT_EQ(run.status, 1);
+    // The message the sample database's zorva.pkg_erro.mensagem_erro gives for ORA-00942, then the raw text.
+    EXPECT_NE(run.err.find("zorva report: Tabela ou visão inexistente, ou sem permissão de acesso.\n"
+                           "ORA-00942: table or view does not exist"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 } // namespace
