@@ -307,7 +307,7 @@ ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher)
         PrepareSession(host.GetDatabase(), company,
                        {request.DbFile, host.GetConnection().UserName(), 1, company});
         ModuleHost module;
-        module.DBSync(&host.GetConnection());
+        module.DBSync(watcher ? &watcher->HandOver(host.GetConnection()) : &host.GetConnection());
         // The batch job is the user: what the run raises comes here instead of an error window.
         Application::Instance().OnException = [&](QObject*, const Exception& e) {
             Describe(e, log, &host.GetDatabase());

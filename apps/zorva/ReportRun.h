@@ -15,8 +15,9 @@
 #include <string>
 
 namespace zorva {
+class Connection;
 class Report;
-}
+} // namespace zorva
 
 namespace zorva::app {
 
@@ -40,12 +41,14 @@ struct ReportOutcome {
     int Pages = 0;
 };
 
-// What a caller may do when the print starts (benchmarks time the PDF writing with a device of their
-// own). `Print` returns true when it printed `report` itself into `pdfFile`.
+// What a caller may take over (benchmarks time the database work and the PDF writing).
 class ReportWatcher {
 public:
     virtual ~ReportWatcher() = default;
-    virtual bool Print(Report& report, const QString& pdfFile) = 0;
+    // The connection handed to the module (the host's own by default).
+    virtual Connection& HandOver(Connection& host) { return host; }
+    // When the print starts: true when the watcher printed `report` into `pdfFile` itself.
+    virtual bool Print(Report& /*report*/, const QString& /*pdfFile*/) { return false; }
 };
 
 ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher = nullptr);

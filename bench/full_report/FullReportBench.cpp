@@ -1,0 +1,436 @@
+// The whole report "Conferência Notas Entrada" to PDF over sample databases of 1,000 and 10,000
+// invoices (seed 1, about eight item lines each), through the code path of `zorva report`.
+//
+// Each round, in rotated order of sizes, runs two processes per size:
+// - `zorva report` itself (the same executable scripts run): its wall time and peak resident memory;
+// - this program in child mode, which runs the same job in-process (ReportRun: the module's window,
+//   its run, its queries, layout and band handlers) with two instruments: a connection that times
+//   every prepare, bind, execute and fetch the module does (data), and a PDF device that times the
+//   writing of each page (PDF). Page generation is the print's time less both. At 1,000 invoices the
+//   child also keeps the pages and writes their display lists to a second PDF alone: the baseline of
+//   `full_ratio` = whole run / PDF alone, measured in the same run.
+// Medians over the rounds are printed; the last line is key=value figures.
+//
+// usage: full_report_bench [--invoices N] [--rounds R]
+#include "apps/zorva/ReportRun.h"
+
+#include "platform/db/Driver.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportDevices.h"
+#include "sampledb/SampleDatabase.h"
+
+#include <QApplication>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFrom = "01/01/2024";
+constexpr const char* kTo = "31/12/2024";
+constexpr int kRatioInvoices = 1000; // the size whose pages are also written to PDF alone
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::string Fixed(double value, int decimals)
+{
+    // Figures for scripts: always a decimal point, whatever the locale.
+    char buffer[64];
+    const long long scale = decimals == 0 ? 1 : decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+    const long long n = std::llround(value * static_cast<double>(scale));
+    if (decimals == 0) {
+        std::snprintf(buffer, sizeof buffer, "%lld", n);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%s%lld.%0*lld", n < 0 ? "-" : "", std::llabs(n) / scale, decimals,
+                      std::llabs(n) % scale);
+    }
+    return buffer;
+}
+
+// ---- child mode: one run in this process, instrumented ----
+
+double dataSeconds = 0;
+
+struct Timed {
+    explicit Timed(double& total) : total_(total), start_(Clock::now()) {}
+    ~Timed() { total_ += Seconds(start_); }
+    double& total_;
+    Clock::time_point start_;
+};
+
+class TimedStatement : public zorva::Statement {
+public:
+    explicit TimedStatement(std::unique_ptr<zorva::Statement> inner) : inner_(std::move(inner)) {}
+    const std::vector<std::string>& ParamNames() const override { return inner_->ParamNames(); }
+    void Bind(std::string_view name, const zorva::Value& value, zorva::BindType type) override
+    {
+        Timed t(dataSeconds);
+        inner_->Bind(name, value, type);
+    }
+    void Execute() override
+    {
+        Timed t(dataSeconds);
+        inner_->Execute();
+    }
+    int ColumnCount() const override { return inner_->ColumnCount(); }
+    const zorva::ColumnInfo& Column(int index) const override { return inner_->Column(index); }
+    bool Fetch(std::vector<zorva::Value>& row) override
+    {
+        Timed t(dataSeconds);
+        return inner_->Fetch(row);
+    }
+    std::int64_t RowsAffected() const override { return inner_->RowsAffected(); }
+    void Reset() override
+    {
+        Timed t(dataSeconds);
+        inner_->Reset();
+    }
+
+private:
+    std::unique_ptr<zorva::Statement> inner_;
+};
+
+class TimedConnection : public zorva::Connection {
+public:
+    explicit TimedConnection(zorva::Connection& inner) : inner_(inner) { SessionName = inner.SessionName; }
+    std::unique_ptr<zorva::Statement> Prepare(const std::string& sql) override
+    {
+        Timed t(dataSeconds);
+        return std::make_unique<TimedStatement>(inner_.Prepare(sql));
+    }
+    bool IsOpen() const override { return inner_.IsOpen(); }
+    void Close() override { inner_.Close(); }
+    std::string UserName() const override { return inner_.UserName(); }
+
+private:
+    zorva::Connection& inner_;
+};
+
+class TimedPdf : public zorva::PdfDevice {
+public:
+    TimedPdf(QString file, bool keep) : PdfDevice(std::move(file)), keep_(keep) {}
+    void StartJob(zorva::Report& report) override
+    {
+        Timed t(seconds);
+        PdfDevice::StartJob(report);
+    }
+    void ReceivePage(const std::shared_ptr<zorva::ReportPage>& page) override
+    {
+        {
+            Timed t(seconds);
+            PdfDevice::ReceivePage(page);
+        }
+        if (keep_) pages.push_back(page);
+    }
+    void EndJob(bool completed) override
+    {
+        Timed t(seconds);
+        PdfDevice::EndJob(completed);
+    }
+    double seconds = 0;
+    std::vector<std::shared_ptr<zorva::ReportPage>> pages;
+
+private:
+    bool keep_;
+};
+
+class Instruments : public zorva::app::ReportWatcher {
+public:
+    explicit Instruments(bool keepPages) : keep_(keepPages) {}
+    zorva::Connection& HandOver(zorva::Connection& host) override
+    {
+        timed_ = std::make_unique<TimedConnection>(host);
+        return *timed_;
+    }
+    bool Print(zorva::Report& report, const QString& pdfFile) override
+    {
+        dataBeforePrint = dataSeconds;
+        TimedPdf pdf(pdfFile, keep_);
+        const auto start = Clock::now();
+        report.PrintTo({&pdf});
+        printSeconds = Seconds(start);
+        pdfSeconds = pdf.seconds;
+        dataInPrint = dataSeconds - dataBeforePrint;
+        if (keep_) {
+            // The same display lists to a PDF of their own, nothing else running.
+            zorva::Report setup;
+            setup.Setup = report.Setup;
+            zorva::PdfDevice alone(pdfFile + QStringLiteral(".alone.pdf"));
+            const auto t0 = Clock::now();
+            alone.StartJob(setup);
+            for (auto& page : pdf.pages)
+                alone.ReceivePage(page);
+            alone.EndJob(true);
+            pdfAloneSeconds = Seconds(t0);
+            fs::remove((pdfFile + QStringLiteral(".alone.pdf")).toStdString());
+        }
+        return true;
+    }
+    double dataBeforePrint = 0, dataInPrint = 0, printSeconds = 0, pdfSeconds = 0, pdfAloneSeconds = 0;
+
+private:
+    bool keep_;
+    std::unique_ptr<TimedConnection> timed_;
+};
+
+int Child(int argc, char** argv, const std::string& db, const std::string& pdf, bool keepPages)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    zorva::app::ReportRequest request;
+    request.DbFile = db;
+    request.From = kFrom;
+    request.To = kTo;
+    request.PdfFile = QString::fromStdString(pdf);
+    Instruments instruments(keepPages);
+    const auto start = Clock::now();
+    const auto outcome = zorva::app::RunReport(request, &instruments);
+    const double total = Seconds(start);
+    fs::remove(pdf);
+    if (outcome.State != zorva::app::ReportOutcome::Status::Written) {
+        std::fprintf(stderr, "full_report_bench: the report failed: %s\n", outcome.Message.c_str());
+        return 1;
+    }
+    const double generation = instruments.printSeconds - instruments.dataInPrint - instruments.pdfSeconds;
+    std::printf("total=%s data=%s generation=%s pdf=%s pdf_alone=%s pages=%d\n", Fixed(total, 3).c_str(),
+                Fixed(dataSeconds, 3).c_str(), Fixed(generation, 3).c_str(), Fixed(instruments.pdfSeconds, 3).c_str(),
+                Fixed(instruments.pdfAloneSeconds, 3).c_str(), outcome.Pages);
+    return 0;
+}
+
+// ---- parent mode ----
+
+std::string SelfPath()
+{
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    return n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+}
+
+struct ProcessRun {
+    double seconds = 0;
+    double peakMb = 0;
+    std::string out;
+    bool ok = false;
+};
+
+ProcessRun Spawn(const std::vector<std::string>& args)
+{
+    int pipeFds[2];
+    ProcessRun run;
+    if (pipe(pipeFds) != 0) return run;
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        run.out.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = Seconds(start);
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// key=value pairs of a line.
+std::map<std::string, double> Figures(const std::string& line)
+{
+    std::map<std::string, double> out;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t end = std::min(line.find_first_of(" \n", at), line.size());
+        const std::string pair = line.substr(at, end - at);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            // Written by this program with a decimal point: read it back without the locale.
+            const std::string v = pair.substr(eq + 1);
+            double value = 0, scale = 0;
+            bool negative = false;
+            for (char c : v) {
+                if (c == '-') negative = true;
+                else if (c == '.') scale = 1;
+                else if (c >= '0' && c <= '9') {
+                    value = value * 10 + (c - '0');
+                    if (scale > 0) scale *= 10;
+                }
+            }
+            out[pair.substr(0, eq)] = (negative ? -value : value) / (scale > 0 ? scale : 1);
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string RolePassword()
+{
+    std::random_device device;
+    std::string p;
+    p += "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[device() % 26]; // an identifier begins with a letter
+    for (int i = 1; i < 29; ++i)
+        p += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[device() % 36];
+    return p;
+}
+
+struct SizeFigures {
+    std::vector<double> commandSeconds, peakMb, total, data, generation, pdf, pdfAlone;
+    int pages = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> sizes{1000, 10000};
+    int rounds = 3;
+    std::string childDb, childPdf;
+    bool keepPages = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--invoices" && i + 1 < argc) sizes = {std::atoi(argv[++i])};
+        else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--child-db" && i + 1 < argc) childDb = argv[++i];
+        else if (a == "--child-pdf" && i + 1 < argc) childPdf = argv[++i];
+        else if (a == "--keep-pages") keepPages = true;
+        else {
+            std::fprintf(stderr, "usage: full_report_bench [--invoices N] [--rounds R]\n");
+            return 64;
+        }
+    }
+    if (!childDb.empty()) return Child(argc, argv, childDb, childPdf, keepPages);
+
+    const std::string self = SelfPath();
+    const std::string zorva = fs::path(self).parent_path() / "zorva";
+    const fs::path folder = fs::temp_directory_path() / ("full_report_bench." + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string password = RolePassword();
+    setenv("ZORVA_ROLE_PASSWORD", password.c_str(), 1);
+
+    std::map<int, std::string> databases;
+    for (int size : sizes) {
+        zorva::sampledb::SampleOptions options;
+        options.OutFile = (folder / ("sample" + std::to_string(size) + ".db")).string();
+        options.Invoices = size;
+        options.GeneratorKey = 1;
+        options.RolePassword = password;
+        const auto start = Clock::now();
+        zorva::sampledb::CreateSampleDatabase(options);
+        std::printf("sample database of %d invoices: %s s\n", size, Fixed(Seconds(start), 1).c_str());
+        databases[size] = options.OutFile;
+    }
+    std::fflush(stdout);
+
+    std::map<int, SizeFigures> figures;
+    const std::string pdf = (folder / "report.pdf").string();
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<int> order = sizes;
+        std::rotate(order.begin(), order.begin() + (round % order.size()), order.end());
+        for (int size : order) {
+            SizeFigures& f = figures[size];
+            const ProcessRun command =
+                Spawn({zorva, "report", "--db", databases[size], "--from", kFrom, "--to", kTo, "--pdf", pdf});
+            std::vector<std::string> childArgs{self, "--child-db", databases[size], "--child-pdf", pdf};
+            if (size == kRatioInvoices) childArgs.push_back("--keep-pages");
+            const ProcessRun child = Spawn(childArgs);
+            fs::remove(pdf);
+            if (!command.ok || !child.ok) {
+                std::fprintf(stderr, "full_report_bench: a run of %d invoices failed\n%s%s", size, command.out.c_str(),
+                             child.out.c_str());
+                fs::remove_all(folder);
+                return 1;
+            }
+            auto c = Figures(child.out);
+            f.commandSeconds.push_back(command.seconds);
+            f.peakMb.push_back(command.peakMb);
+            f.total.push_back(c["total"]);
+            f.data.push_back(c["data"]);
+            f.generation.push_back(c["generation"]);
+            f.pdf.push_back(c["pdf"]);
+            if (c["pdf_alone"] > 0) f.pdfAlone.push_back(c["pdf_alone"]);
+            f.pages = static_cast<int>(c["pages"]);
+            std::printf("round %d, %d invoices: zorva report %s s, peak %s MB; in-process %s s (data %s, pages %s, "
+                        "PDF %s%s)\n",
+                        round + 1, size, Fixed(command.seconds, 2).c_str(), Fixed(command.peakMb, 1).c_str(),
+                        Fixed(c["total"], 2).c_str(), Fixed(c["data"], 2).c_str(), Fixed(c["generation"], 2).c_str(),
+                        Fixed(c["pdf"], 2).c_str(),
+                        c["pdf_alone"] > 0 ? (", PDF alone " + Fixed(c["pdf_alone"], 2)).c_str() : "");
+            std::fflush(stdout);
+        }
+    }
+    fs::remove_all(folder);
+
+    std::string keys;
+    for (int size : sizes) {
+        const SizeFigures& f = figures[size];
+        const double total = Median(f.total);
+        const double perThousand = total / size * 1000;
+        std::printf("\n%d invoices, %d pages (medians of %d rounds):\n", size, f.pages, rounds);
+        std::printf("  whole run in-process %s s: %s s per 1,000 invoices, %s pages/s\n", Fixed(total, 2).c_str(),
+                    Fixed(perThousand, 2).c_str(), Fixed(f.pages / total, 1).c_str());
+        std::printf("  split: data %s s, page generation %s s, PDF writing %s s, the rest (start-up, window) %s s\n",
+                    Fixed(Median(f.data), 2).c_str(), Fixed(Median(f.generation), 2).c_str(),
+                    Fixed(Median(f.pdf), 2).c_str(),
+                    Fixed(total - Median(f.data) - Median(f.generation) - Median(f.pdf), 2).c_str());
+        std::printf("  zorva report: %s s, peak resident memory %s MB\n", Fixed(Median(f.commandSeconds), 2).c_str(),
+                    Fixed(Median(f.peakMb), 1).c_str());
+        const std::string n = std::to_string(size);
+        keys += " report_peak_mb_" + n + "=" + Fixed(Median(f.peakMb), 1);
+        keys += " seconds_per_1000_" + n + "=" + Fixed(perThousand, 2);
+        keys += " pages_per_second_" + n + "=" + Fixed(f.pages / total, 1);
+        keys += " data_share_" + n + "=" + Fixed(Median(f.data) / total, 3);
+        keys += " generation_share_" + n + "=" + Fixed(Median(f.generation) / total, 3);
+        keys += " pdf_share_" + n + "=" + Fixed(Median(f.pdf) / total, 3);
+        if (!f.pdfAlone.empty()) {
+            std::vector<double> ratios;
+            for (size_t i = 0; i < f.total.size() && i < f.pdfAlone.size(); ++i)
+                ratios.push_back(f.total[i] / f.pdfAlone[i]);
+            std::printf("  PDF alone %s s: full_ratio %s\n", Fixed(Median(f.pdfAlone), 2).c_str(),
+                        Fixed(Median(ratios), 3).c_str());
+            keys = " full_ratio=" + Fixed(Median(ratios), 3) + keys;
+        }
+    }
+    if (figures.count(1000) && figures.count(10000))
+        keys += " peak_growth=" + Fixed(Median(figures[10000].peakMb) / Median(figures[1000].peakMb), 2);
+    std::printf("%s\n", keys.substr(1).c_str());
+    return 0;
+}
