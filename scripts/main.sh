@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job: build everything, create the sample enterprise database, and run the module's
-# company list and a look at its invoices through the host program.
+# The main job: build everything, create the sample enterprise database, and write the report
+# "Conferência Notas Entrada" for the whole sample period to out/report.pdf through the host program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -13,18 +13,6 @@ if [ -z "${ZORVA_ROLE_PASSWORD:-}" ]; then
   export ZORVA_ROLE_PASSWORD
 fi
 ./build/bin/zorva sample-db --out out/sample.db --invoices "${ZORVA_INVOICES:-200}" --seed 1
-./build/bin/zorva sql --db out/sample.db <<'SQL'
-select * from(
-select codigo_empresa,
-       '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social
-from zorva_fis.empresa
-union all
-select 0,'<Todas>' from dual
-)order by  razao_social
-SQL
-./build/bin/zorva sql --db out/sample.db -p de=01/01/2024 -p ate=31/12/2024 \
-  "select n.codigo_empresa, count(*) notas, sum(n.valor_total) valor_total
-     from zorva_mat.nota_entrada n
-    where n.data_entrada between :de and :ate
-    group by n.codigo_empresa
-    order by n.codigo_empresa"
+# The report for the whole sample period (every company), as a scheduled month-end job writes it;
+# zorva prints the file and its page count.
+./build/bin/zorva report --db out/sample.db --from 01/01/2024 --to 31/12/2024 --pdf out/report.pdf

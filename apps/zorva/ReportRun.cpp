@@ -9,6 +9,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DBLookupComboBox.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Modal.h"
@@ -66,7 +67,9 @@ void TypeNumber(QWidget& field, std::int64_t value)
     Enter(field);
     // A numeric edit takes its number whole (no separator of any locale involved); a plain text box
     // takes the digits.
-    if (field.metaObject()->indexOfProperty("Value") >= 0)
+    if (auto* currency = dynamic_cast<CurrencyEdit*>(&field))
+        currency->SetValue(static_cast<double>(value));
+    else if (field.metaObject()->indexOfProperty("Value") >= 0)
         field.setProperty("Value", static_cast<double>(value));
     else if (auto* edit = qobject_cast<QLineEdit*>(&field))
         edit->setText(QString::fromStdString(std::to_string(value)));
@@ -175,7 +178,7 @@ struct RunLog {
 // message is the server's translation of the error text, as the module's error window shows it.
 void Describe(const Exception& e, RunLog& log, Database* host = nullptr)
 {
-    if (!log.error.empty()) return;
+    if (!log.error.empty() || dynamic_cast<const EAbort*>(&e)) return;
     std::string translated;
     if (host) {
         try {
@@ -240,7 +243,8 @@ void FillAndPrint(QWidget& window, const ReportRequest& request, RunLog& log)
         log.error = "This user may not print the report";
         return;
     }
-    print.Click();
+    // A click as the mouse gives it: through the button's guarded handler, like every user click.
+    print.click();
 }
 
 } // namespace

@@ -67,8 +67,8 @@ std::string Fixed(double value, int decimals)
     if (decimals == 0) {
         std::snprintf(buffer, sizeof buffer, "%lld", n);
     } else {
-        std::snprintf(buffer, sizeof buffer, "%s%lld.%0*lld", n < 0 ? "-" : "", std::llabs(n) / scale, decimals,
-                      std::llabs(n) % scale);
+        std::snprintf(buffer, sizeof buffer, "%s%lld.%0*lld", n < 0 ? "-" : "", std::llabs(n) / scale,
+                      decimals, std::llabs(n) % scale);
     }
     return buffer;
 }
@@ -219,8 +219,9 @@ int Child(int argc, char** argv, const std::string& db, const std::string& pdf, 
     }
     const double generation = instruments.printSeconds - instruments.dataInPrint - instruments.pdfSeconds;
     std::printf("total=%s data=%s generation=%s pdf=%s pdf_alone=%s pages=%d\n", Fixed(total, 3).c_str(),
-                Fixed(dataSeconds, 3).c_str(), Fixed(generation, 3).c_str(), Fixed(instruments.pdfSeconds, 3).c_str(),
-                Fixed(instruments.pdfAloneSeconds, 3).c_str(), outcome.Pages);
+                Fixed(dataSeconds, 3).c_str(), Fixed(generation, 3).c_str(),
+                Fixed(instruments.pdfSeconds, 3).c_str(), Fixed(instruments.pdfAloneSeconds, 3).c_str(),
+                outcome.Pages);
     return 0;
 }
 
@@ -288,8 +289,10 @@ std::map<std::string, double> Figures(const std::string& line)
             double value = 0, scale = 0;
             bool negative = false;
             for (char c : v) {
-                if (c == '-') negative = true;
-                else if (c == '.') scale = 1;
+                if (c == '-')
+                    negative = true;
+                else if (c == '.')
+                    scale = 1;
                 else if (c >= '0' && c <= '9') {
                     value = value * 10 + (c - '0');
                     if (scale > 0) scale *= 10;
@@ -327,11 +330,16 @@ int main(int argc, char** argv)
     bool keepPages = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--invoices" && i + 1 < argc) sizes = {std::atoi(argv[++i])};
-        else if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--child-db" && i + 1 < argc) childDb = argv[++i];
-        else if (a == "--child-pdf" && i + 1 < argc) childPdf = argv[++i];
-        else if (a == "--keep-pages") keepPages = true;
+        if (a == "--invoices" && i + 1 < argc)
+            sizes = {std::atoi(argv[++i])};
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--child-db" && i + 1 < argc)
+            childDb = argv[++i];
+        else if (a == "--child-pdf" && i + 1 < argc)
+            childPdf = argv[++i];
+        else if (a == "--keep-pages")
+            keepPages = true;
         else {
             std::fprintf(stderr, "usage: full_report_bench [--invoices N] [--rounds R]\n");
             return 64;
@@ -374,8 +382,8 @@ int main(int argc, char** argv)
             const ProcessRun child = Spawn(childArgs);
             fs::remove(pdf);
             if (!command.ok || !child.ok) {
-                std::fprintf(stderr, "full_report_bench: a run of %d invoices failed\n%s%s", size, command.out.c_str(),
-                             child.out.c_str());
+                std::fprintf(stderr, "full_report_bench: a run of %d invoices failed\n%s%s", size,
+                             command.out.c_str(), child.out.c_str());
                 fs::remove_all(folder);
                 return 1;
             }
@@ -388,12 +396,13 @@ int main(int argc, char** argv)
             f.pdf.push_back(c["pdf"]);
             if (c["pdf_alone"] > 0) f.pdfAlone.push_back(c["pdf_alone"]);
             f.pages = static_cast<int>(c["pages"]);
-            std::printf("round %d, %d invoices: zorva report %s s, peak %s MB; in-process %s s (data %s, pages %s, "
-                        "PDF %s%s)\n",
-                        round + 1, size, Fixed(command.seconds, 2).c_str(), Fixed(command.peakMb, 1).c_str(),
-                        Fixed(c["total"], 2).c_str(), Fixed(c["data"], 2).c_str(), Fixed(c["generation"], 2).c_str(),
-                        Fixed(c["pdf"], 2).c_str(),
-                        c["pdf_alone"] > 0 ? (", PDF alone " + Fixed(c["pdf_alone"], 2)).c_str() : "");
+            std::printf(
+                "round %d, %d invoices: zorva report %s s, peak %s MB; in-process %s s (data %s, pages %s, "
+                "PDF %s%s)\n",
+                round + 1, size, Fixed(command.seconds, 2).c_str(), Fixed(command.peakMb, 1).c_str(),
+                Fixed(c["total"], 2).c_str(), Fixed(c["data"], 2).c_str(), Fixed(c["generation"], 2).c_str(),
+                Fixed(c["pdf"], 2).c_str(),
+                c["pdf_alone"] > 0 ? (", PDF alone " + Fixed(c["pdf_alone"], 2)).c_str() : "");
             std::fflush(stdout);
         }
     }
@@ -405,14 +414,16 @@ int main(int argc, char** argv)
         const double total = Median(f.total);
         const double perThousand = total / size * 1000;
         std::printf("\n%d invoices, %d pages (medians of %d rounds):\n", size, f.pages, rounds);
-        std::printf("  whole run in-process %s s: %s s per 1,000 invoices, %s pages/s\n", Fixed(total, 2).c_str(),
-                    Fixed(perThousand, 2).c_str(), Fixed(f.pages / total, 1).c_str());
-        std::printf("  split: data %s s, page generation %s s, PDF writing %s s, the rest (start-up, window) %s s\n",
-                    Fixed(Median(f.data), 2).c_str(), Fixed(Median(f.generation), 2).c_str(),
-                    Fixed(Median(f.pdf), 2).c_str(),
-                    Fixed(total - Median(f.data) - Median(f.generation) - Median(f.pdf), 2).c_str());
-        std::printf("  zorva report: %s s, peak resident memory %s MB\n", Fixed(Median(f.commandSeconds), 2).c_str(),
-                    Fixed(Median(f.peakMb), 1).c_str());
+        std::printf("  whole run in-process %s s: %s s per 1,000 invoices, %s pages/s\n",
+                    Fixed(total, 2).c_str(), Fixed(perThousand, 2).c_str(),
+                    Fixed(f.pages / total, 1).c_str());
+        std::printf(
+            "  split: data %s s, page generation %s s, PDF writing %s s, the rest (start-up, window) %s s\n",
+            Fixed(Median(f.data), 2).c_str(), Fixed(Median(f.generation), 2).c_str(),
+            Fixed(Median(f.pdf), 2).c_str(),
+            Fixed(total - Median(f.data) - Median(f.generation) - Median(f.pdf), 2).c_str());
+        std::printf("  zorva report: %s s, peak resident memory %s MB\n",
+                    Fixed(Median(f.commandSeconds), 2).c_str(), Fixed(Median(f.peakMb), 1).c_str());
         const std::string n = std::to_string(size);
         keys += " report_peak_mb_" + n + "=" + Fixed(Median(f.peakMb), 1);
         keys += " seconds_per_1000_" + n + "=" + Fixed(perThousand, 2);

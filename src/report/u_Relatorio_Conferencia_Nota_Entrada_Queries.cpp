@@ -35,6 +35,9 @@ void TF_Relatorio_Conferencia_Nota_Entrada::CreateReportComponents()
     Q_Resumo_Distribuicao = MakeQuery(texts::Q_Nota_Entrada_Custo);
     Q_Tributacao = MakeQuery(texts::Q_Tributacao);
     Q_Objeto_Custo_Empenho = MakeQuery(texts::Q_Objeto_Custo_Empenho);
+    // The engine reads the main query once, start to end, looking one row ahead at each invoice: it
+    // holds only the rows near the cursor, so a year of invoices prints in flat memory.
+    Q_Relatorio->UniDirectional = true;
     Q_Relatorio->AfterOpen = [this](Query& q) { Q_RelatorioAfterOpen(q); };
 
     dsQ_Relatorio.DataSet = Q_Relatorio.get();

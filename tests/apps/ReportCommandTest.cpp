@@ -127,4 +127,71 @@ TEST_F(ReportCommand, ADatabaseErrorPrintsTheServersTranslationThenTheTechnicalT
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// Each refusal of the run: its own message on stderr, exit 2, no PDF, and an existing OUT untouched.
+TEST_F(ReportCommand, TheRunsRefusalsExit2WithItsMessageAndLeaveTheOutputAlone)
+{
+    const QString pdf = Pdf("refused.pdf");
+    const QString base = QString::fromStdString(db);
+    {
+        QFile previous(pdf);
+        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+        previous.write("last month's report");
+    }
+    const std::vector<std::pair<QStringList, std::string>> cases{
+        {{"--db", base, "--from", "10/03/2024", "--to", "09/03/2024", "--pdf", pdf},
+         "Período inicial não pode ser maior que o final"},
+        {Args(pdf, {"--supplier", "999999"}), "Fornecedor inexistente !"},
+        {Args(pdf, {"--invoice", "999999999"}), "Nota inexistente !"},
+        {Args(pdf, {"--category", "9"}), "Categoria inexistente !"},
+        {Args(pdf, {"--company", "99"}), "Company 99 is not in the report window's list of companies"},
+    };
+    for (const auto& [args, message] : cases) {
+        const Outcome run = Zorva(args);
+        EXPECT_EQ(run.status, 2) << message << "\n" << run.err;
+        EXPECT_NE(run.err.find("zorva report: " + message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_FALSE(QFile::exists(pdf + ".partial"));
+        QFile kept(pdf);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "last month's report");
+    }
+}
+
+TEST_F(ReportCommand, TheWholePeriodGivesAPdfWithTheFirstInvoicesSupplier)
+{
+    SampleDb sample(db);
+    const Result first =
+        sample.Run("select f.razao_social from zorva_mat.nota_entrada n, zorva_mat.fornecedor f "
+                   "where f.codigo_fornecedor = n.codigo_fornecedor "
+                   "order by n.sequencial_nota_entrada");
+    ASSERT_FALSE(first.Rows.empty());
+    const std::string supplier = first.Rows[0][0].AsString();
+
+    const QString pdf = Pdf("whole.pdf");
+    {
+        QFile previous(pdf);
+        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+        previous.write("last month's report");
+    }
+    const Outcome run = Zorva(Args(pdf));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(QFile::exists(pdf + ".partial"));
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const std::string pages = QString::fromUtf8(info.readAllStandardOutput())
+                                  .section(QStringLiteral("Pages:"), 1)
+                                  .section('\n', 0, 0)
+                                  .trimmed()
+                                  .toStdString();
+    EXPECT_EQ(run.out, pdf.toStdString() + ": " + pages + " pages\n");
+    QProcess text;
+    text.start("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const std::string page1 = QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+    EXPECT_NE(page1.find("Conferência Notas Entrada"), std::string::npos) << page1;
+    EXPECT_NE(page1.find(supplier), std::string::npos) << supplier << " not in\n" << page1;
+    EXPECT_NE(page1.find("01/01/2024 a 31/12/2024"), std::string::npos) << page1;
+}
+
 } // namespace
