@@ -299,7 +299,7 @@ double FirstPageMs(int docs)
     double first = -1;
     QObject::connect(&viewer.Device(), &ScreenDevice::pageAdded, [&](int pageNo) {
         if (pageNo != 1) return;
-        viewer.viewport()->repaint(); // page 1 painted on screen
+        viewer.PageArea()->repaint(); // page 1 painted on screen
         first = t.nsecsElapsed() / 1e6;
         e.report.Cancel(); // the rest of the report is not what is measured here
     });

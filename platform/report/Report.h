@@ -87,6 +87,10 @@ public:
     bool KeepTogether = false;
     // The header prints again at the top of each later page of a long group.
     bool ReprintOnSubsequentPage = true;
+    // What names the group's node in a viewer's outline: `OutlineText` when set, else the text of
+    // the pipeline field `OutlineField` (the break field when empty) on the group's first row.
+    std::string OutlineField;
+    std::function<std::string(const ReportGroup&)> OutlineText;
 
     ReportBand& Header() { return *header_; }
     ReportBand& Footer() { return *footer_; }
@@ -97,6 +101,20 @@ private:
 };
 
 enum class Orientation { Portrait, Landscape };
+
+// A panel that a viewer shows beside the pages (the outline, the page thumbnails): offered at all,
+// and shown when the viewer opens (the user can hide and show it).
+struct ViewerPanelSettings {
+    bool Enabled = true;
+    bool Visible = true;
+};
+
+// Text search over the generated pages in a viewer. `DefaultText` is what the empty find field
+// suggests; it is never searched by itself.
+struct TextSearchSettings {
+    bool Enabled = true;
+    std::string DefaultText;
+};
 
 struct PrinterSetup {
     std::string PaperName = "A4";
@@ -147,6 +165,10 @@ public:
     // the pages go to the report's own page cache.
     std::function<void(Report&)> OnPreview;
     PrinterChooser ChoosePrinter; // empty: the default chooser
+    // What a viewer of this report offers beside the pages.
+    ViewerPanelSettings OutlineSettings;
+    ViewerPanelSettings ThumbnailSettings;
+    zorva::TextSearchSettings TextSearchSettings;
     const FormatSettings* Format = nullptr;
 
     std::function<void(Report&)> BeforePrint;

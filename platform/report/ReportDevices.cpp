@@ -43,14 +43,31 @@ std::vector<TextHit> ScreenDevice::Search(const QString& text, Qt::CaseSensitivi
     std::vector<TextHit> hits;
     if (text.isEmpty()) return hits;
     for (const auto& page : pages_) {
+        if (!page->Fonts) continue;
+        const FontTable& fonts = *page->Fonts;
         for (const TextRun& run : page->Texts) {
             const std::string runText = page->RunText(run);
-            if (!QString::fromStdString(runText).contains(text, cs)) continue;
+            const QString s = QString::fromStdString(runText);
+            qsizetype at = s.indexOf(text, 0, cs);
+            if (at < 0) continue;
             const int font = run.Font & TextRun::kFontMask;
-            hits.push_back({page->PageNo,
-                            QRectF(ReportPage::ToMm(run.X), ReportPage::ToMm(run.Y),
-                                   ReportPage::ToMm(run.Width), page->Fonts->HeightMm(font)),
-                            runText});
+            double x = ReportPage::ToMm(run.X);
+            if (run.Font & TextRun::kHasExtra) {
+                // A page total is aligned in its box when painted, as its width is known only then.
+                const TextExtra& extra = page->Extras[run.Extra - 1u];
+                if (extra.PageTotal && extra.Align != TextAlignment::Left) {
+                    const double w = fonts.WidthMm(font, s);
+                    x = extra.Align == TextAlignment::Right ? extra.BoxX + extra.BoxWidth - w
+                                                            : extra.BoxX + (extra.BoxWidth - w) / 2;
+                }
+            }
+            // Every occurrence in the run, each with the box of the matched characters.
+            for (; at >= 0; at = s.indexOf(text, at + text.size(), cs)) {
+                const double left = x + (at > 0 ? fonts.WidthMm(font, s.left(at)) : 0.0);
+                const double width = fonts.WidthMm(font, s.mid(at, text.size()));
+                hits.push_back({page->PageNo,
+                                QRectF(left, ReportPage::ToMm(run.Y), width, fonts.HeightMm(font)), runText});
+            }
         }
     }
     return hits;

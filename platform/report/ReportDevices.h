@@ -29,10 +29,11 @@ public:
     virtual void EndJob(bool completed) = 0;
 };
 
+// One occurrence of a searched text: its page and the box of the matched characters.
 struct TextHit {
     int PageNo;
     QRectF RectMm;
-    std::string Text; // the whole run that matched
+    std::string Text; // the whole run that holds it
 };
 
 // The page cache.
@@ -57,7 +58,7 @@ public:
     // Sends the cached pages to another device (printing what is on screen without generating again).
     void SendTo(ReportDevice& device, Report& report) const;
 
-    // Runs containing `text` on every cached page, in page order.
+    // Every occurrence of `text` on the cached pages, in page order (a run may hold several).
     std::vector<TextHit> Search(const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
 
     void StartJob(Report& report) override;

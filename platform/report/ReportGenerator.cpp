@@ -451,6 +451,7 @@ bool ReportGenerator::RunJob()
         pending_->height = LayoutBand(band, *pending_, 0, report_.Setup.MarginLeft);
         offset_ = 0;
         jobStarted_ = true;
+        if (band.Type() == BandType::GroupHeader) groupText_ = GroupNodeText(*job.group);
         if (band.Type() == BandType::GroupHeader && job.group->KeepTogether && y_ > bodyTop_ + kEps) {
             keep_ = {true,
                      job.group,
@@ -464,7 +465,14 @@ bool ReportGenerator::RunJob()
                      openGroups_.size()};
         }
     }
-    if (!Emit(*pending_, offset_)) return false;
+    // A group starts on the page where the first part of its header lands.
+    const bool groupStarts = band.Type() == BandType::GroupHeader && offset_ <= 0;
+    const double top = y_;
+    const bool whole = Emit(*pending_, offset_);
+    if (groupStarts && (whole || offset_ > 0))
+        page_->Groups.push_back(
+            {std::move(groupText_), static_cast<float>(top), static_cast<std::uint16_t>(groupIndex())});
+    if (!whole) return false;
 
     switch (band.Type()) {
     case BandType::GroupHeader:
@@ -996,6 +1004,21 @@ DataPipeline* ReportGenerator::PipelineOf(DataComponent& c)
         return p;
     }
     return StateOf(*c.GetReport()).pipeline;
+}
+
+std::string ReportGenerator::GroupNodeText(const ReportGroup& group)
+{
+    if (group.OutlineText) return group.OutlineText(group);
+    DataPipeline* p = StateOf(report_).pipeline;
+    if (!p) return group.Name;
+    const int index = p->FieldIndex(group.OutlineField.empty() ? group.BreakName : group.OutlineField);
+    const Value& v = p->FieldValue(index);
+    if (v.IsNull()) return {};
+    const FormatSettings& fs = report_.Format ? *report_.Format : DefaultFormatSettings();
+    const std::string format = p->FieldDisplayFormat(index);
+    if (!format.empty() && (v.Kind() == ValueKind::Integer || v.Kind() == ValueKind::Float))
+        return FormatFloat(format, v.AsFloat(), fs);
+    return v.AsString(fs);
 }
 
 std::string ReportGenerator::DataText(DataComponent& c)

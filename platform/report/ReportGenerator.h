@@ -64,6 +64,8 @@ private:
                       bool pageTotal);
     double FillChild(Report& child, Content& out, double y0, double xOrigin);
     std::string DataText(DataComponent& c);
+    // What names a group's node in a viewer's outline, read on the group's first row.
+    std::string GroupNodeText(const ReportGroup& group);
     DataPipeline* PipelineOf(DataComponent& c);
     int FontOf(TextComponent& c);
     void RunCalcs(Report& report, bool reset, const ReportGroup* group);
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<Content> pending_, scratch_, carry_;
     std::shared_ptr<ReportPage> page_;
     std::deque<int> openGroups_;
+    std::string groupText_; // of the group header being placed
     int pageNo_ = 0;
     int pageCount_ = 0;
     bool started_ = false, done_ = false, empty_ = false;

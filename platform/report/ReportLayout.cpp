@@ -23,7 +23,7 @@ public:
     {
         Allow(o, where,
               {"name", "pipeline", "units", "deviceType", "pdfFileName", "showPrintDialog", "beforePrint",
-               "afterPrint", "printerSetup", "bands", "groups"});
+               "afterPrint", "printerSetup", "outline", "thumbnails", "textSearch", "bands", "groups"});
         report.Name = Str(o, "name", report.Name);
         report.PipelineName = Str(o, "pipeline", report.PipelineName);
         report.BeforePrintHandler = Str(o, "beforePrint", "");
@@ -45,8 +45,18 @@ public:
             report.ShowPrintDialog = Bool(o, "showPrintDialog", report.ShowPrintDialog);
             if (o.contains("printerSetup"))
                 LoadSetup(report.Setup, Obj(o, "printerSetup", where), where + ".printerSetup");
+            LoadPanel(report.OutlineSettings, o, "outline", where);
+            LoadPanel(report.ThumbnailSettings, o, "thumbnails", where);
+            if (o.contains("textSearch")) {
+                const QJsonObject t = Obj(o, "textSearch", where);
+                Allow(t, where + ".textSearch", {"enabled", "defaultText"});
+                report.TextSearchSettings.Enabled = Bool(t, "enabled", report.TextSearchSettings.Enabled);
+                report.TextSearchSettings.DefaultText =
+                    Str(t, "defaultText", report.TextSearchSettings.DefaultText);
+            }
         } else {
-            for (const char* key : {"units", "deviceType", "pdfFileName", "showPrintDialog", "printerSetup"})
+            for (const char* key : {"units", "deviceType", "pdfFileName", "showPrintDialog", "printerSetup",
+                                    "outline", "thumbnails", "textSearch"})
                 if (o.contains(key))
                     Fail(where + "." + key, "a sub-report uses the page setup of its parent");
         }
@@ -75,14 +85,15 @@ public:
             const std::string at = where + ".groups[" + std::to_string(i) + "]";
             const QJsonObject g = groups[i].toObject();
             Allow(g, at,
-                  {"name", "breakName", "newPage", "keepTogether", "reprintOnSubsequentPage", "header",
-                   "footer"});
+                  {"name", "breakName", "newPage", "keepTogether", "reprintOnSubsequentPage", "outlineField",
+                   "header", "footer"});
             ReportGroup& group = report.AddGroup(Str(g, "name", ""));
             group.BreakName = Str(g, "breakName", "");
             if (group.BreakName.empty()) Fail(at + ".breakName", "a group needs the field it breaks on");
             group.NewPage = Bool(g, "newPage", false);
             group.KeepTogether = Bool(g, "keepTogether", false);
             group.ReprintOnSubsequentPage = Bool(g, "reprintOnSubsequentPage", true);
+            group.OutlineField = Str(g, "outlineField", "");
             if (g.contains("header")) LoadBand(group.Header(), Obj(g, "header", at), at + ".header", false);
             if (g.contains("footer")) LoadBand(group.Footer(), Obj(g, "footer", at), at + ".footer", false);
         }
@@ -106,6 +117,16 @@ public:
     }
 
 private:
+    static void LoadPanel(ViewerPanelSettings& panel, const QJsonObject& o, const char* key,
+                          const std::string& where)
+    {
+        if (!o.contains(key)) return;
+        const std::string at = where + "." + key;
+        const QJsonObject p = Obj(o, key, where);
+        Allow(p, at, {"enabled", "visible"});
+        panel.Enabled = Bool(p, "enabled", panel.Enabled);
+        panel.Visible = Bool(p, "visible", panel.Visible);
+    }
     [[noreturn]] static void Fail(const std::string& where, const std::string& what)
     {
         throw Exception("Report layout: " + where + ": " + what);

@@ -14,6 +14,9 @@
 //                       "orientation": "portrait" | "landscape",
 //                       "margins": { "top": 6.35, "bottom": 6.35, "left": 6.35, "right": 6.35 },
 //                       "documentName": "Report", "printerName": "Default", "copies": 1, "duplex": false },
+//     "outline": { "enabled": true, "visible": true },     a viewer's outline of pages and group starts
+//     "thumbnails": { "enabled": true, "visible": true },  a viewer's page thumbnails
+//     "textSearch": { "enabled": true, "defaultText": "" }, a viewer's find field (the text suggested)
 //     "bands": [ BAND, ... ],                  types "title", "header", "detail", "summary", "footer"
 //     "groups": [ GROUP, ... ] }               outermost first
 //
@@ -21,7 +24,8 @@
 //            "printHeight": "static" | "dynamic", "visible": true,
 //            "beforePrint": "handler", "afterPrint": "handler", "components": [ COMPONENT, ... ] }
 //   GROUP: { "name": "ppGroup1", "breakName": "FIELD", "newPage": false, "keepTogether": false,
-//            "reprintOnSubsequentPage": true, "header": BAND, "footer": BAND }   (band types implied)
+//            "reprintOnSubsequentPage": true, "outlineField": "FIELD" (names the group's outline node;
+//            default the break field), "header": BAND, "footer": BAND }   (band types implied)
 //
 //   COMPONENT: { "type": T, "name": "...", "left": 0, "top": 0, "width": 10 | "full", "height": 4,
 //                "visible": true, "tag": 0, "shiftRelativeTo": "name of a component of the same band" }

@@ -78,7 +78,15 @@ std::size_t ReportPage::ByteSize() const
 {
     return sizeof(ReportPage) + Text.capacity() + Texts.capacity() * sizeof(TextRun) +
            Extras.capacity() * sizeof(TextExtra) + Lines.capacity() * sizeof(LineOp) +
-           Rects.capacity() * sizeof(RectOp) + Images.capacity() * sizeof(ImageOp);
+           Rects.capacity() * sizeof(RectOp) + Images.capacity() * sizeof(ImageOp) + GroupBytes();
+}
+
+std::size_t ReportPage::GroupBytes() const
+{
+    std::size_t bytes = Groups.capacity() * sizeof(GroupStart);
+    for (const GroupStart& g : Groups)
+        if (g.Text.capacity() > std::string().capacity()) bytes += g.Text.capacity() + 1;
+    return bytes;
 }
 
 void ReportPage::Squeeze()
@@ -89,6 +97,7 @@ void ReportPage::Squeeze()
     Lines.shrink_to_fit();
     Rects.shrink_to_fit();
     Images.shrink_to_fit();
+    Groups.shrink_to_fit();
 }
 
 void PaintPage(const ReportPage& page, QPainter& painter, double dpiX, double dpiY, QPointF origin)

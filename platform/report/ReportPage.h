@@ -66,6 +66,14 @@ struct ImageOp {
     std::shared_ptr<const QImage> Picture;
 };
 
+// Where a group starts on a page (its header's top), for a viewer's outline. `Level` is the group's
+// index among the report's groups (0 the outermost); `Text` is what the report names the group by.
+struct GroupStart {
+    std::string Text;
+    float Y = 0; // mm
+    std::uint16_t Level = 0;
+};
+
 // A text run as tests and search read it.
 struct PageText {
     std::string Text;
@@ -88,6 +96,7 @@ public:
     std::vector<LineOp> Lines;
     std::vector<RectOp> Rects;
     std::vector<ImageOp> Images;
+    std::vector<GroupStart> Groups;
 
     static std::uint16_t ToUnits(double mm);
     static double ToMm(std::uint16_t units) { return units * kUnit; }
@@ -103,6 +112,7 @@ public:
 
     // Bytes held by the page (records, text and its own allocation), for the cache's accounting.
     std::size_t ByteSize() const;
+    std::size_t GroupBytes() const;
     void Squeeze();
 };
 

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -101,6 +102,9 @@ TF_Preview::TF_Preview(QWidget* owner) : Form(owner)
     AdrockComboBox1 = new ComboBox(Panel3, "AdrockComboBox1");
     AdrockComboBox1->setGeometry(7, 20, 124, 24);
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
+    // The narrow list shows its longest item whole.
+    AdrockComboBox1->setStyleSheet(
+        QStringLiteral("QComboBox { padding: 1px 0px 1px 2px; } QComboBox::drop-down { width: 14px; }"));
     AdrockComboBox1->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
                                QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
                                QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
@@ -198,7 +202,9 @@ void TF_Preview::NumEdit1Exit(QObject*)
 
 int TF_Preview::Bottom() const
 {
-    return ppViewer1->VerticalRange() - ppViewer1->VisibleHeight();
+    // Never above the top: when the whole page is in view, the top is also the bottom, so Page Down
+    // and Page Up still cross pages.
+    return std::max(0, ppViewer1->VerticalRange() - ppViewer1->VisibleHeight());
 }
 
 void TF_Preview::ScrollBy(int deltaX, int deltaY)

@@ -7,8 +7,13 @@
 #include "platform/report/ReportLayout.h"
 #include "src/forms/U_Preview.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+
 #include <QApplication>
-#include <QClipboard>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -25,8 +30,10 @@ using namespace zorva::test;
 namespace {
 
 // Rows of 25 mm under a 12 mm invoice header: ten rows on an invoice's first page, two on its second.
+// The paper is narrow, so that at page width the page is taller than the viewer on any screen.
 const char* kLayout = R"({"name": "ppTeste", "pipeline": "main",
-  "printerSetup": {"paper": "A4", "margins": {"top": 10, "bottom": 10, "left": 10, "right": 10}},
+  "printerSetup": {"paperWidth": 120, "paperHeight": 297,
+                   "margins": {"top": 10, "bottom": 10, "left": 10, "right": 10}},
   "bands": [{"type": "detail", "height": 25, "components": [
     {"type": "dbText", "field": "TEXTO", "left": 0, "top": 0, "width": 80, "height": 5}]}],
   "groups": [{"name": "ppGroup1", "breakName": "NOTA", "newPage": true, "reprintOnSubsequentPage": false,
@@ -309,6 +316,156 @@ TEST_F(Preview, CtrlPPrintsThroughThePrintDialogFromAnywhereAndPrintToFileWrites
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(out.contains("Nota 1001"));
     EXPECT_TRUE(out.contains("item 4.12"));
+}
+
+TEST_F(Preview, WholePageStillCrossesPagesWithPageDownAndPageUp)
+{
+    Run([&](TF_Preview& w) {
+        w.AdrockComboBox1->setCurrentIndex(1);
+        emit w.AdrockComboBox1->activated(1);
+        ReportViewer& v = *w.ppViewer1;
+        ASSERT_LE(v.VerticalRange(), v.VisibleHeight());
+        Type(Qt::Key_PageDown);
+        EXPECT_EQ(v.AbsolutePageNo(), 2);
+        Type(Qt::Key_PageUp);
+        EXPECT_EQ(v.AbsolutePageNo(), 1);
+        EXPECT_EQ(v.VerticalPosition(), 0);
+    });
+}
+
+TEST_F(Preview, OutlineHasANodePerPageAndPerInvoiceAndAClickShowsItsPage)
+{
+    Run([&](TF_Preview& w) {
+        QTreeView* tree = w.ppViewer1->Outline();
+        ASSERT_TRUE(w.ppViewer1->OutlineVisible());
+        QAbstractItemModel* m = tree->model();
+        ASSERT_EQ(m->rowCount(), 8);
+        QStringList pages, invoices;
+        for (int r = 0; r < 8; ++r) {
+            const QModelIndex page = m->index(r, 0);
+            pages << page.data().toString();
+            for (int g = 0; g < m->rowCount(page); ++g)
+                invoices << QStringLiteral("%1:%2").arg(r + 1).arg(m->index(g, 0, page).data().toString());
+        }
+        EXPECT_EQ(pages.front(), "Página 1");
+        EXPECT_EQ(pages.back(), "Página 8");
+        EXPECT_EQ(invoices, QStringList({"1:Nota 1001", "3:Nota 1002", "5:Nota 1003", "7:Nota 1004"}));
+        EXPECT_EQ(tree->currentIndex(), m->index(0, 0)); // the outline follows the shown page
+
+        const QModelIndex nota3 = m->index(0, 0, m->index(4, 0));
+        tree->scrollTo(nota3);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(nota3).center());
+        EXPECT_EQ(w.ppViewer1->AbsolutePageNo(), 5);
+        EXPECT_EQ(PageText(w), "5");
+        const QModelIndex page4 = m->index(3, 0);
+        tree->scrollTo(page4);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(page4).center());
+        EXPECT_EQ(w.ppViewer1->AbsolutePageNo(), 4);
+        EXPECT_EQ(PageText(w), "4");
+        ClickOn(w.SpeedButton6);
+        EXPECT_EQ(tree->currentIndex(), m->index(7, 0));
+    });
+}
+
+TEST_F(Preview, ThumbnailsRenderOnlyWhatIsInViewFollowThePageAndAClickShowsItsPage)
+{
+    Run([&](TF_Preview& w) {
+        ThumbnailStrip* strip = w.ppViewer1->Thumbnails();
+        ASSERT_TRUE(w.ppViewer1->ThumbnailsVisible());
+        QTest::qWait(50); // the visible thumbnails render, one per event-loop turn
+        const int held = strip->HeldCount();
+        EXPECT_GT(held, 0);
+        EXPECT_LT(held, 8);
+        for (int p = 1; p <= held; ++p)
+            EXPECT_TRUE(strip->viewport()->rect().intersects(strip->ThumbnailRect(p))) << p;
+
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          strip->ThumbnailRect(2).center());
+        EXPECT_EQ(w.ppViewer1->AbsolutePageNo(), 2);
+        EXPECT_EQ(PageText(w), "2");
+
+        ClickOn(w.SpeedButton6); // the strip follows the current page
+        const QRect last = strip->ThumbnailRect(8);
+        EXPECT_TRUE(strip->viewport()->rect().contains(last)) << last.top() << " " << last.bottom();
+        QTest::qWait(50);
+        EXPECT_LT(strip->HeldCount(), 8);
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          strip->ThumbnailRect(7).center());
+        EXPECT_EQ(w.ppViewer1->AbsolutePageNo(), 7);
+    });
+    EXPECT_EQ(generations, 1);
+}
+
+TEST_F(Preview, OutlineAndThumbnailsCanBeHiddenAndKeepTheirWidths)
+{
+    Run([&](TF_Preview& w) {
+        ReportViewer& v = *w.ppViewer1;
+        QSplitter* split = v.Splitter();
+        QList<int> sizes = split->sizes();
+        const int total = sizes[0] + sizes[1] + sizes[2];
+        split->setSizes({200, 150, total - 350});
+        ClickOn(v.OutlineButton());
+        EXPECT_FALSE(v.OutlineVisible());
+        EXPECT_EQ(split->sizes()[0], 0);
+        ClickOn(v.ThumbnailsButton());
+        EXPECT_FALSE(v.ThumbnailsVisible());
+        EXPECT_EQ(split->sizes()[2], total);
+        ClickOn(v.OutlineButton());
+        ClickOn(v.ThumbnailsButton());
+        EXPECT_TRUE(v.OutlineVisible());
+        EXPECT_TRUE(v.ThumbnailsVisible());
+        EXPECT_EQ(split->sizes(), QList<int>({200, 150, total - 350}));
+        EXPECT_EQ(QApplication::focusWidget(), w.NumEdit1); // the toggles never take the focus
+    });
+}
+
+TEST_F(Preview, SearchFindsTextOnPagesOneAndThreeAndStepsThroughEveryMatch)
+{
+    report->TextSearchSettings.DefaultText = "<FindText>";
+    Run([&](TF_Preview& w) {
+        ReportViewer& v = *w.ppViewer1;
+        QLineEdit* find = v.FindField();
+        EXPECT_EQ(find->placeholderText(), "<FindText>");
+        Type(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_EQ(QApplication::focusWidget(), find);
+        Type(Qt::Key_Return); // the suggested text is never searched by itself
+        EXPECT_EQ(v.MatchCount(), 0);
+
+        TypeText("parafuso");
+        Type(Qt::Key_Return);
+        EXPECT_EQ(v.MatchCount(), 3);
+        auto at = [&] {
+            return std::make_tuple(v.MatchNo(), v.AbsolutePageNo(), static_cast<int>(v.PageMatches().size()));
+        };
+        EXPECT_EQ(at(), std::make_tuple(1, 1, 2)); // both matches of page 1 highlighted
+        EXPECT_EQ(v.MatchLabel()->text(), "1 de 3");
+        EXPECT_EQ(w.L_Status->Caption(), "Página 1 de 8   1 de 3");
+        Type(Qt::Key_Return);
+        EXPECT_EQ(at(), std::make_tuple(2, 1, 2));
+        Type(Qt::Key_Return);
+        EXPECT_EQ(at(), std::make_tuple(3, 3, 1));
+        EXPECT_EQ(PageText(w), "3");
+        EXPECT_EQ(v.MatchLabel()->text(), "3 de 3");
+        Type(Qt::Key_Return); // round again
+        EXPECT_EQ(at(), std::make_tuple(1, 1, 2));
+        ClickOn(v.findChild<QToolButton*>("FindPriorButton"));
+        EXPECT_EQ(at(), std::make_tuple(3, 3, 1));
+        ClickOn(v.findChild<QToolButton*>("FindNextButton"));
+        EXPECT_EQ(at(), std::make_tuple(1, 1, 2));
+
+        // Only the characters that match are highlighted, not the whole text run.
+        const QRectF box = v.PageMatches().front();
+        EXPECT_GT(box.left(), 15.0); // after "item 1.2 "
+        EXPECT_LT(box.width(), 20.0);
+
+        find->selectAll();
+        TypeText("nada disso");
+        Type(Qt::Key_Return);
+        EXPECT_EQ(v.MatchCount(), 0);
+        EXPECT_EQ(v.MatchLabel()->text(), "Texto não encontrado");
+        EXPECT_EQ(w.L_Status->Caption(), "Página 1 de 8");
+    });
+    EXPECT_EQ(generations, 1); // searching reads the pages on screen
 }
 
 } // namespace

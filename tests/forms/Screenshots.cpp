@@ -1,13 +1,20 @@
-// Pictures of the three base windows, for the documentation: forms_screenshots OUTPUT_FOLDER.
+// Pictures of the three base windows and of the preview window showing a generated report, for the
+// documentation: forms_screenshots OUTPUT_FOLDER.
 #include "src/forms/C_Form5.h"
 #include "src/forms/C_Global_Form5.h"
 #include "src/forms/C_Print_Form.h"
+#include "src/forms/U_Preview.h"
 
+#include "platform/report/DataPipeline.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportLayout.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Modal.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -25,6 +32,71 @@ bool Save(zorva::Form* form, const QString& path)
     return ok;
 }
 
+// A landscape report of invoices with a page header, an invoice heading and item lines.
+const char* kPreviewLayout = R"json({"name": "ppExemplo", "pipeline": "main",
+  "printerSetup": {"paper": "A4", "orientation": "landscape",
+                   "margins": {"top": 6.35, "bottom": 6.35, "left": 6.35, "right": 6.35}},
+  "bands": [
+    {"type": "header", "height": 20, "components": [
+      {"type": "label", "caption": "Conferência Notas Entrada", "left": 190, "top": 4, "width": 90, "height": 7,
+       "alignment": "right", "font": {"name": "Arial", "size": 14, "bold": true}},
+      {"type": "line", "left": 0, "top": 14, "width": "full", "height": 1, "weight": 0.75}]},
+    {"type": "detail", "height": 5, "components": [
+      {"type": "dbText", "field": "MATERIAL", "left": 1, "top": 0, "width": 12, "height": 4, "alignment": "right",
+       "font": {"name": "Arial", "size": 7}},
+      {"type": "dbText", "field": "NOME", "left": 16, "top": 0, "width": 60, "height": 4, "font": {"name": "Arial", "size": 7}},
+      {"type": "dbText", "field": "QTDE", "left": 80, "top": 0, "width": 20, "height": 4, "alignment": "right",
+       "displayFormat": "#,0.00;(#,0.00)", "font": {"name": "Arial", "size": 7}},
+      {"type": "dbText", "field": "TOTAL", "left": 105, "top": 0, "width": 25, "height": 4, "alignment": "right",
+       "displayFormat": "#,0.00;(#,0.00)", "font": {"name": "Arial", "size": 7}}]},
+    {"type": "footer", "height": 8, "components": [
+      {"type": "line", "left": 0, "top": 1, "width": "full", "height": 1, "weight": 0.75},
+      {"type": "systemVariable", "varType": "pageNo", "left": 260, "top": 2, "width": 20, "height": 4,
+       "alignment": "right", "font": {"name": "Arial", "size": 9, "italic": true}}]}],
+  "groups": [{"name": "ppGroup1", "breakName": "NOTA", "newPage": true, "reprintOnSubsequentPage": false,
+    "header": {"height": 14, "components": [
+      {"type": "label", "caption": "Fornecedor:", "left": 1, "top": 1, "width": 18, "height": 4,
+       "alignment": "right", "font": {"name": "Arial", "size": 8, "bold": true}},
+      {"type": "dbText", "field": "FORNECEDOR", "left": 21, "top": 1, "width": 100, "height": 4, "font": {"name": "Arial", "size": 8}},
+      {"type": "dbText", "field": "NOTA", "left": 1, "top": 7, "width": 60, "height": 5,
+       "font": {"name": "Arial", "size": 9, "bold": true}}]}}]})json";
+
+bool SavePreview(const QString& path)
+{
+    zorva::RowsPipeline rows("main", {"NOTA", "FORNECEDOR", "MATERIAL", "NOME", "QTDE", "TOTAL"});
+    const char* suppliers[] = {"Agropecuária Boa Vista Ltda", "Comercial de Ferragens Paraná S.A.",
+                               "Distribuidora Sul Insumos Ltda"};
+    const char* items[] = {"Parafuso sextavado 1/4", "Arruela lisa 1/4", "Porca sextavada 1/4",
+                           "Óleo hidráulico 68",     "Filtro de ar",     "Correia em V A-42"};
+    for (int nota = 0; nota < 6; ++nota)
+        for (int item = 0; item < 24 + 9 * nota; ++item)
+            rows.AddRow({"Nota " + std::to_string(4501 + nota), suppliers[nota % 3], 1000 + item * 7 + nota,
+                         items[(item + nota) % 6], 1.0 + item % 5, 12.5 * (1 + item % 7) + nota});
+    zorva::Report report;
+    report.RegisterPipeline("main", &rows);
+    zorva::LoadReportLayout(report, kPreviewLayout);
+    report.TextSearchSettings.DefaultText = "<FindText>";
+
+    auto* preview = zorva::CreateForm<TF_Preview>();
+    bool ok = false;
+    zorva::ScopedModalHook hook([&](zorva::ModalRequest& r) -> int {
+        if (r.kind != zorva::ModalRequest::Kind::Form) return zorva::mrOk;
+        QTimer::singleShot(0, preview, [&] {
+            if (QTest::qWaitForWindowActive(preview)) {
+                preview->ppViewer1->FindField()->setText(QStringLiteral("Parafuso"));
+                preview->ppViewer1->FindText(QStringLiteral("Parafuso"));
+                QTest::qWait(300); // the thumbnails render one per event-loop turn
+                ok = preview->grab().save(path);
+            }
+            preview->Close();
+        });
+        return r.RunDefault();
+    });
+    preview->Execute(report);
+    preview->Free();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,6 +111,7 @@ int main(int argc, char** argv)
     bool ok = Save(zorva::CreateForm<TF_Global_Form5>(), out.filePath("TF_Global_Form5.png"));
     ok = Save(zorva::CreateForm<TF_Single_Form5>(), out.filePath("TF_Single_Form5.png")) && ok;
     ok = Save(zorva::CreateForm<TF_Print_Form>(), out.filePath("TF_Print_Form.png")) && ok;
+    ok = SavePreview(out.filePath("TF_Preview.png")) && ok;
     zorva::Application::Shutdown();
     if (!ok) std::fprintf(stderr, "could not write the pictures\n");
     return ok ? 0 : 1;

@@ -75,7 +75,8 @@ TEST_F(Viewer, NavigatesFirstNextPriorLastAndGoToPage)
     EXPECT_EQ(pageEvents, (std::vector<int>{1, 2, 3, 2, 5, 1, 4, 5, 1}));
     EXPECT_EQ(viewer.FindText("row 30"), 1);
     EXPECT_EQ(viewer.AbsolutePageNo(), 3);
-    EXPECT_FALSE(viewer.FindNext());
+    EXPECT_TRUE(viewer.FindNext()); // wraps around to the one match
+    EXPECT_EQ(viewer.AbsolutePageNo(), 3);
 }
 
 TEST_F(Viewer, ZoomSettingsAndScrolling)
@@ -119,7 +120,7 @@ TEST_F(Viewer, ZoomSettingsAndScrolling)
     EXPECT_EQ(viewer.HorizontalPosition(), viewer.HorizontalIncrement());
 
     // The page paints: some dark text pixels inside the page at this zoom.
-    const QImage shot = viewer.viewport()->grab().toImage();
+    const QImage shot = viewer.PageArea()->grab().toImage();
     int dark = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
