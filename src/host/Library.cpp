@@ -10,6 +10,8 @@
 #include "src/data/U_ZORVA.h"
 #include "src/forms/U_Erro.h"
 #include "src/lookup/C_PesquisaGlobal.h"
+#include "src/lookup/C_PesquisaGlobal2.h"
+#include "src/lookup/C_PesquisaGlobal5.h"
 #include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
 
 #include <QLocale>
@@ -90,6 +92,10 @@ void StartUp()
     // may open a query while being created, since the connection does not exist yet.
     F_PesquisaGlobal = zorva::CreateForm<TF_PesquisaGlobal>(nullptr);
     zorva::Application::Instance().Own(F_PesquisaGlobal);
+    F_PesquisaGlobal2 = zorva::CreateForm<TF_PesquisaGlobal2>(nullptr);
+    zorva::Application::Instance().Own(F_PesquisaGlobal2);
+    F_PesquisaGlobal5 = zorva::CreateForm<TF_PesquisaGlobal5>(nullptr);
+    zorva::Application::Instance().Own(F_PesquisaGlobal5);
     F_Erro = zorva::CreateForm<TF_Erro>();
     zorva::Application::Instance().Own(F_Erro);
     DataModule_Library = new TDataModule_Library();
@@ -167,6 +173,8 @@ void LibExitWork()
 {
     CheckUsable();
     ReleaseForm(F_PesquisaGlobal);
+    ReleaseForm(F_PesquisaGlobal2);
+    ReleaseForm(F_PesquisaGlobal5);
     // A modeless report window may outlive the error window: its errors go to the standard box.
     zorva::Application::Instance().OnException = nullptr;
     ReleaseForm(F_Erro);
@@ -178,6 +186,8 @@ void LibExitWork()
 void Unload()
 {
     // The shared windows are owned by the application object and go with it.
+    F_PesquisaGlobal2 = nullptr;
+    F_PesquisaGlobal5 = nullptr;
     F_Erro = nullptr;
     F_ProcessarContabilizacaoInconsistencia = nullptr;
     if (zorva::Application::Exists()) {
