@@ -2,12 +2,18 @@
 // first page shown before the last one exists.
 #include "ReportFixture.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/report/ReportViewer.h"
 
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 
 using namespace zorva;
 using zorva::test::A4Setup;
@@ -152,4 +158,122 @@ TEST_F(Viewer, PrintsTheCachedPagesThroughTheChooser)
     EXPECT_TRUE(out.contains("row 12"));    // first row of page 2
     EXPECT_TRUE(out.contains("row 33"));    // last row of page 3
     EXPECT_FALSE(out.contains("row 34"));
+}
+
+// Reports with groups: what the viewer shows beside the page.
+class ViewerPanels : public ReportFixture {
+protected:
+    void LoadGroups(const std::string& groupExtra, const std::string& reportExtra = {})
+    {
+        viewer.SetReport(nullptr); // before its report goes
+        rows.Rows.clear();
+        rows.Columns = {"DOC", "TITLE", "NAME"};
+        for (int doc = 1; doc <= 3; ++doc)
+            for (int i = 1; i <= 14; ++i) // 14 rows of 25 mm: two pages a document
+                rows.AddRow(
+                    {doc * 10, "Document " + std::to_string(doc),
+                     "row " + std::to_string(doc) + "." + std::to_string(i) + (i == 3 ? " beam beam" : "")});
+        Load(R"({ "pipeline": "main", )" + A4Setup() + reportExtra + R"(,
+          "bands": [{"type": "detail", "height": 25, "components": [
+            {"type": "dbText", "field": "NAME", "left": 0, "top": 0, "width": 60, "height": 5}]}],
+          "groups": [{"name": "Doc", "breakName": "DOC", "newPage": true, "reprintOnSubsequentPage": false)" +
+             groupExtra + R"(, "header": {"height": 10, "components": [
+            {"type": "dbText", "field": "TITLE", "left": 0, "top": 0, "width": 60, "height": 5}]}}]})");
+        viewer.resize(900, 700);
+        viewer.show();
+        viewer.SetReport(report.get());
+    }
+    std::vector<std::string> GroupStarts()
+    {
+        std::vector<std::string> out;
+        for (int p = 1; p <= viewer.PageCount(); ++p)
+            for (const GroupStart& g : viewer.Device().Page(p)->Groups)
+                out.push_back(std::to_string(p) + ":" + g.Text + "@" + std::to_string(static_cast<int>(g.Y)));
+        return out;
+    }
+    ReportViewer viewer;
+};
+
+TEST_F(ViewerPanels, GroupStartsAreRecordedOnTheirPagesNamedAsTheReportSays)
+{
+    LoadGroups("");
+    report->PrintToDevices();
+    ASSERT_EQ(viewer.PageCount(), 6);
+    // The break field by default, at the header's top (the top margin).
+    EXPECT_EQ(GroupStarts(), (std::vector<std::string>{"1:10@10", "3:20@10", "5:30@10"}));
+    EXPECT_EQ(viewer.Outline()->model()->rowCount(), 6);
+
+    LoadGroups(R"(, "outlineField": "TITLE")");
+    report->PrintToDevices();
+    EXPECT_EQ(GroupStarts(),
+              (std::vector<std::string>{"1:Document 1@10", "3:Document 2@10", "5:Document 3@10"}));
+
+    LoadGroups("");
+    report->Groups().front()->OutlineText = [this](const ReportGroup&) {
+        return "Doc " + rows.FieldByName("DOC").AsString();
+    };
+    report->PrintToDevices();
+    EXPECT_EQ(GroupStarts(), (std::vector<std::string>{"1:Doc 10@10", "3:Doc 20@10", "5:Doc 30@10"}));
+
+    LoadGroups(R"(, "outlineField": "NO_SUCH_FIELD")");
+    EXPECT_THROW(report->PrintToDevices(), Exception);
+}
+
+TEST_F(ViewerPanels, ReportSettingsSwitchThePanelsAndTheSearch)
+{
+    LoadGroups("", R"(, "outline": {"enabled": false}, "thumbnails": {"visible": false},
+                     "textSearch": {"defaultText": "<FindText>"})");
+    EXPECT_FALSE(viewer.OutlineVisible());
+    EXPECT_TRUE(viewer.OutlineButton()->isHidden());
+    viewer.SetOutlineVisible(true); // not offered by this report
+    EXPECT_FALSE(viewer.OutlineVisible());
+    EXPECT_FALSE(viewer.ThumbnailsVisible());
+    EXPECT_FALSE(viewer.ThumbnailsButton()->isHidden());
+    viewer.SetThumbnailsVisible(true);
+    EXPECT_TRUE(viewer.ThumbnailsVisible());
+    EXPECT_EQ(viewer.FindField()->placeholderText(), "<FindText>");
+    EXPECT_FALSE(viewer.FindField()->isHidden());
+
+    LoadGroups("", R"(, "textSearch": {"enabled": false})");
+    EXPECT_TRUE(viewer.FindField()->isHidden());
+    EXPECT_TRUE(viewer.OutlineVisible());
+
+    EXPECT_THROW(LoadGroups("", R"(, "outline": {"shown": true})"), Exception);
+}
+
+TEST_F(ViewerPanels, SearchFindsEveryOccurrenceAndHighlightsOnlyTheMatchedCharacters)
+{
+    LoadGroups("");
+    report->PrintToDevices();
+    EXPECT_EQ(viewer.FindText("BEAM"), 6); // twice in one line of each document, any letter case
+    EXPECT_EQ(viewer.AbsolutePageNo(), 1);
+    const std::vector<QRectF> onPage = viewer.PageMatches();
+    ASSERT_EQ(onPage.size(), 2u);
+    EXPECT_GT(onPage[1].left(), onPage[0].right()); // the second "beam" after the first
+    EXPECT_NEAR(onPage[0].width(), onPage[1].width(), 0.01);
+    EXPECT_TRUE(viewer.FindPrior()); // round to the last match
+    EXPECT_EQ(viewer.MatchNo(), 6);
+    EXPECT_EQ(viewer.AbsolutePageNo(), 5);
+    EXPECT_EQ(viewer.Status(), "Page 5 of 6   6 of 6");
+    EXPECT_EQ(viewer.FindText("absent"), 0);
+    EXPECT_EQ(viewer.Status(), "Page 5 of 6");
+    EXPECT_EQ(viewer.MatchLabel()->text(), "Not found");
+}
+
+TEST_F(ViewerPanels, TheLastPageAskedForWhileGeneratingShowsWhenItExists)
+{
+    LoadGroups("");
+    std::vector<int> shown;
+    bool thenPage4 = true;
+    viewer.OnPageChange = [&](ReportViewer& v) { shown.push_back(v.AbsolutePageNo()); };
+    QObject::connect(&viewer.Device(), &ScreenDevice::pageAdded, [&](int pageNo) {
+        if (pageNo == 1) viewer.LastPage();
+        if (pageNo == 2 && thenPage4) viewer.GotoPage(4); // replaces the wish: page 4 as soon as it exists
+    });
+    report->PrintToDevices();
+    EXPECT_EQ(shown, (std::vector<int>{1, 4}));
+    thenPage4 = false;
+    shown.clear();
+    report->PrintToDevices();
+    EXPECT_EQ(shown, (std::vector<int>{1, 6}));
 }
