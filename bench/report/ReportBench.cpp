@@ -4,7 +4,11 @@
 //     draws the same text runs straight onto QPdfWriter (and the same with a sub-report per line);
 //   - peak memory while writing the PDF;
 //   - bytes held per page in the screen page cache;
-//   - the time until a viewer shows page 1, for reports of 200 and of 2,000 pages.
+//   - the time until a viewer shows page 1, for reports of 200 and of 2,000 pages;
+//   - the module's preview window: the time from `Execute` until page 1 is painted (200 and 2,000
+//     pages), the time from asking for the last page (as soon as page 1 shows) until the last page
+//     of the 2,000-page report is painted, and the bytes the viewer holds per page with its outline
+//     and thumbnails.
 // Usage: report_bench [--pages N] [--rounds R]. The last line is key=value figures.
 #include "platform/core/Format.h"
 #include "platform/report/DataPipeline.h"
@@ -12,6 +16,8 @@
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportViewer.h"
+#include "platform/ui/Modal.h"
+#include "src/forms/U_Preview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -308,6 +314,67 @@ double FirstPageMs(int docs)
     return first;
 }
 
+struct PreviewFigures {
+    double firstMs = -1;      // Execute until page 1 is painted
+    double lastMs = -1;       // asking for the last page until it is painted
+    double lastCachedMs = -1; // the same once every page exists
+    double heldKbPerPage = 0;
+};
+
+// Opens the preview window on the workload as the report run does. With `toLast` the user asks for
+// the last page as soon as page 1 shows, and the whole report is generated; otherwise generation stops
+// after page 1.
+PreviewFigures PreviewRun(int docs, bool toLast)
+{
+    Engine e(docs, false);
+    PreviewFigures f;
+    auto* preview = CreateForm<sup055::TF_Preview>();
+    ReportViewer& viewer = *preview->ppViewer1;
+    QElapsedTimer sinceExecute, sinceAsked;
+    QObject::connect(&viewer.Device(), &ScreenDevice::pageAdded, [&](int pageNo) {
+        if (pageNo != 1) return;
+        viewer.PageArea()->repaint();
+        f.firstMs = sinceExecute.nsecsElapsed() / 1e6;
+        if (!toLast) {
+            e.report.Cancel();
+            return;
+        }
+        sinceAsked.start();
+        preview->SpeedButton6->Click();
+    });
+    QObject::connect(&viewer, &ReportViewer::pageChanged, [&](int pageNo) {
+        if (!toLast || pageNo == 1 || f.lastMs >= 0) return;
+        viewer.PageArea()->repaint();
+        f.lastMs = sinceAsked.nsecsElapsed() / 1e6;
+    });
+    ScopedModalHook hook([&](ModalRequest& r) -> int {
+        if (r.kind != ModalRequest::Kind::Form) return mrCancel;
+        // The window opens with the focus in the page field, which generates the pages.
+        QElapsedTimer wait;
+        wait.start();
+        while (!preview->IsExecuted() && wait.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (toLast) {
+            for (int i = 0; i < 20; ++i) // the thumbnails in view render, one per event-loop turn
+                QApplication::processEvents();
+            const int pages = viewer.PageCount();
+            f.heldKbPerPage = viewer.HeldBytes() / 1024.0 / std::max(1, pages);
+            viewer.FirstPage();
+            viewer.PageArea()->repaint();
+            QElapsedTimer t;
+            t.start();
+            preview->SpeedButton6->Click();
+            viewer.PageArea()->repaint();
+            f.lastCachedMs = t.nsecsElapsed() / 1e6;
+        }
+        return mrCancel;
+    });
+    sinceExecute.start();
+    preview->Execute(e.report);
+    preview->Free();
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -377,9 +444,25 @@ int main(int argc, char** argv)
     FirstPageMs(1); // fonts and the window system warm up first
     const double first200 = FirstPageMs(50);
     const double first2000 = FirstPageMs(500);
-    std::printf("pdf_ratio=%s pdf_peak_mb=%s cached_page_kb=%s first_page_ms_200=%s first_page_ms_2000=%s "
-                "pdf_ratio_subreport=%s\n",
-                Num(Median(ratios), 3).c_str(), Num(peakMb, 1).c_str(), Num(cachedKb, 1).c_str(),
-                Num(first200, 1).c_str(), Num(first2000, 1).c_str(), Num(Median(subRatios), 3).c_str());
+    PreviewRun(1, false); // the window's first showing warms up its fonts and styles
+    std::vector<double> p200, p2000;
+    for (int r = 0; r < rounds; ++r) {
+        p200.push_back(PreviewRun(std::max(1, docs / 10), false).firstMs);
+        p2000.push_back(PreviewRun(docs, false).firstMs);
+    }
+    const PreviewFigures full = PreviewRun(docs, true);
+    std::printf("preview: Execute to page 1 painted %s ms (%d pages) and %s ms (%d pages); last page %s ms "
+                "after asking while generating, %s ms once generated; %s KB held a page\n",
+                Num(Median(p200), 1).c_str(), std::max(1, docs / 10) * 4, Num(Median(p2000), 1).c_str(),
+                docs * 4, Num(full.lastMs, 1).c_str(), Num(full.lastCachedMs, 1).c_str(),
+                Num(full.heldKbPerPage, 1).c_str());
+    std::printf(
+        "pdf_ratio=%s pdf_peak_mb=%s cached_page_kb=%s first_page_ms_200=%s first_page_ms_2000=%s "
+        "pdf_ratio_subreport=%s preview_first_ms_200=%s preview_first_ms_2000=%s preview_last_ms_2000=%s "
+        "preview_cached_page_kb=%s\n",
+        Num(Median(ratios), 3).c_str(), Num(peakMb, 1).c_str(), Num(cachedKb, 1).c_str(),
+        Num(first200, 1).c_str(), Num(first2000, 1).c_str(), Num(Median(subRatios), 3).c_str(),
+        Num(Median(p200), 1).c_str(), Num(Median(p2000), 1).c_str(), Num(full.lastMs, 1).c_str(),
+        Num(full.heldKbPerPage, 1).c_str());
     return 0;
 }

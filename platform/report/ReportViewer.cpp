@@ -437,6 +437,8 @@ ReportViewer::~ReportViewer()
         if (report_->Printing()) report_->Cancel();
         report_->DetachDevice(&device_);
     }
+    // The parts read the page cache: they go while it still exists.
+    delete splitter_;
 }
 
 void ReportViewer::SetTexts(const Texts& texts)
