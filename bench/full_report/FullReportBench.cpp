@@ -9,6 +9,7 @@
 //   writing of each page (PDF). Page generation is the print's time less both. At 1,000 invoices the
 //   child also keeps the pages and writes their display lists to a second PDF alone: the baseline of
 //   `full_ratio` = whole run / PDF alone, measured in the same run.
+// Times are CPU seconds (the machines are shared: wall time would measure the neighbours too).
 // Medians over the rounds are printed; the last line is key=value figures.
 //
 // usage: full_report_bench [--invoices N] [--rounds R]
@@ -18,11 +19,13 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportDevices.h"
 #include "sampledb/SampleDatabase.h"
+#include "sampledb/SampleRoutines.h"
 
 #include <QApplication>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +54,15 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// CPU seconds of the calling thread: the machines are shared and busy, so wall time measures the
+// neighbours as much as the report. The report runs on one thread (the user-interface thread).
+double CpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double Median(std::vector<double> v)
 {
     if (v.empty()) return 0;
@@ -76,17 +88,26 @@ std::string Fixed(double value, int decimals)
 // ---- child mode: one run in this process, instrumented ----
 
 double dataSeconds = 0;
+// Data time and executions per statement text (the first line of it), to say what dominates.
+struct TextCost {
+    double seconds = 0;
+    long executions = 0;
+};
+std::map<std::string, TextCost> costs;
 
 struct Timed {
-    explicit Timed(double& total) : total_(total), start_(Clock::now()) {}
-    ~Timed() { total_ += Seconds(start_); }
+    explicit Timed(double& total) : total_(total), start_(CpuNow()) {}
+    ~Timed() { total_ += CpuNow() - start_; }
     double& total_;
-    Clock::time_point start_;
+    double start_;
 };
 
 class TimedStatement : public zorva::Statement {
 public:
-    explicit TimedStatement(std::unique_ptr<zorva::Statement> inner) : inner_(std::move(inner)) {}
+    TimedStatement(std::unique_ptr<zorva::Statement> inner, TextCost& cost)
+        : inner_(std::move(inner)), cost_(cost)
+    {
+    }
     const std::vector<std::string>& ParamNames() const override { return inner_->ParamNames(); }
     void Bind(std::string_view name, const zorva::Value& value, zorva::BindType type) override
     {
@@ -95,15 +116,26 @@ public:
     }
     void Execute() override
     {
-        Timed t(dataSeconds);
-        inner_->Execute();
+        const double before = dataSeconds;
+        {
+            Timed t(dataSeconds);
+            inner_->Execute();
+        }
+        cost_.seconds += dataSeconds - before;
+        ++cost_.executions;
     }
     int ColumnCount() const override { return inner_->ColumnCount(); }
     const zorva::ColumnInfo& Column(int index) const override { return inner_->Column(index); }
     bool Fetch(std::vector<zorva::Value>& row) override
     {
-        Timed t(dataSeconds);
-        return inner_->Fetch(row);
+        const double before = dataSeconds;
+        bool more;
+        {
+            Timed t(dataSeconds);
+            more = inner_->Fetch(row);
+        }
+        cost_.seconds += dataSeconds - before;
+        return more;
     }
     std::int64_t RowsAffected() const override { return inner_->RowsAffected(); }
     void Reset() override
@@ -114,6 +146,7 @@ public:
 
 private:
     std::unique_ptr<zorva::Statement> inner_;
+    TextCost& cost_;
 };
 
 class TimedConnection : public zorva::Connection {
@@ -122,7 +155,8 @@ public:
     std::unique_ptr<zorva::Statement> Prepare(const std::string& sql) override
     {
         Timed t(dataSeconds);
-        return std::make_unique<TimedStatement>(inner_.Prepare(sql));
+        std::string key = sql.substr(0, std::min(sql.find('\n'), size_t{70}));
+        return std::make_unique<TimedStatement>(inner_.Prepare(sql), costs[key]);
     }
     bool IsOpen() const override { return inner_.IsOpen(); }
     void Close() override { inner_.Close(); }
@@ -172,9 +206,9 @@ public:
     {
         dataBeforePrint = dataSeconds;
         TimedPdf pdf(pdfFile, keep_);
-        const auto start = Clock::now();
+        const double start = CpuNow();
         report.PrintTo({&pdf});
-        printSeconds = Seconds(start);
+        printSeconds = CpuNow() - start;
         pdfSeconds = pdf.seconds;
         dataInPrint = dataSeconds - dataBeforePrint;
         if (keep_) {
@@ -182,12 +216,12 @@ public:
             zorva::Report setup;
             setup.Setup = report.Setup;
             zorva::PdfDevice alone(pdfFile + QStringLiteral(".alone.pdf"));
-            const auto t0 = Clock::now();
+            const double t0 = CpuNow();
             alone.StartJob(setup);
             for (auto& page : pdf.pages)
                 alone.ReceivePage(page);
             alone.EndJob(true);
-            pdfAloneSeconds = Seconds(t0);
+            pdfAloneSeconds = CpuNow() - t0;
             fs::remove((pdfFile + QStringLiteral(".alone.pdf")).toStdString());
         }
         return true;
@@ -203,21 +237,29 @@ int Child(int argc, char** argv, const std::string& db, const std::string& pdf, 
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The sample database's stored routines, as the zorva executable registers them.
+    zorva::sampledb::RegisterSampleRoutines();
     zorva::app::ReportRequest request;
     request.DbFile = db;
     request.From = kFrom;
     request.To = kTo;
     request.PdfFile = QString::fromStdString(pdf);
     Instruments instruments(keepPages);
-    const auto start = Clock::now();
+    const double start = CpuNow();
     const auto outcome = zorva::app::RunReport(request, &instruments);
-    const double total = Seconds(start);
+    // The PDF-alone pass ran inside the print: it is no part of the run.
+    const double total = CpuNow() - start - instruments.pdfAloneSeconds;
     fs::remove(pdf);
     if (outcome.State != zorva::app::ReportOutcome::Status::Written) {
         std::fprintf(stderr, "full_report_bench: the report failed: %s\n", outcome.Message.c_str());
         return 1;
     }
     const double generation = instruments.printSeconds - instruments.dataInPrint - instruments.pdfSeconds;
+    std::vector<std::pair<std::string, TextCost>> top(costs.begin(), costs.end());
+    std::sort(top.begin(), top.end(), [](auto& a, auto& b) { return a.second.seconds > b.second.seconds; });
+    for (size_t i = 0; i < top.size() && i < 4; ++i)
+        std::fprintf(stderr, "  data: %s s in %ld runs of \"%s\"\n", Fixed(top[i].second.seconds, 2).c_str(),
+                     top[i].second.executions, top[i].first.c_str());
     std::printf("total=%s data=%s generation=%s pdf=%s pdf_alone=%s pages=%d\n", Fixed(total, 3).c_str(),
                 Fixed(dataSeconds, 3).c_str(), Fixed(generation, 3).c_str(),
                 Fixed(instruments.pdfSeconds, 3).c_str(), Fixed(instruments.pdfAloneSeconds, 3).c_str(),
@@ -235,7 +277,8 @@ std::string SelfPath()
 }
 
 struct ProcessRun {
-    double seconds = 0;
+    double seconds = 0; // CPU, user and system
+    double wallSeconds = 0;
     double peakMb = 0;
     std::string out;
     bool ok = false;
@@ -268,7 +311,9 @@ ProcessRun Spawn(const std::vector<std::string>& args)
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    run.seconds = Seconds(start);
+    run.wallSeconds = Seconds(start);
+    run.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
@@ -397,11 +442,11 @@ int main(int argc, char** argv)
             if (c["pdf_alone"] > 0) f.pdfAlone.push_back(c["pdf_alone"]);
             f.pages = static_cast<int>(c["pages"]);
             std::printf(
-                "round %d, %d invoices: zorva report %s s, peak %s MB; in-process %s s (data %s, pages %s, "
-                "PDF %s%s)\n",
-                round + 1, size, Fixed(command.seconds, 2).c_str(), Fixed(command.peakMb, 1).c_str(),
-                Fixed(c["total"], 2).c_str(), Fixed(c["data"], 2).c_str(), Fixed(c["generation"], 2).c_str(),
-                Fixed(c["pdf"], 2).c_str(),
+                "round %d, %d invoices: zorva report %s CPU s (%s s wall), peak %s MB; in-process %s CPU s "
+                "(data %s, pages %s, PDF %s%s)\n",
+                round + 1, size, Fixed(command.seconds, 2).c_str(), Fixed(command.wallSeconds, 1).c_str(),
+                Fixed(command.peakMb, 1).c_str(), Fixed(c["total"], 2).c_str(), Fixed(c["data"], 2).c_str(),
+                Fixed(c["generation"], 2).c_str(), Fixed(c["pdf"], 2).c_str(),
                 c["pdf_alone"] > 0 ? (", PDF alone " + Fixed(c["pdf_alone"], 2)).c_str() : "");
             std::fflush(stdout);
         }
@@ -413,7 +458,8 @@ int main(int argc, char** argv)
         const SizeFigures& f = figures[size];
         const double total = Median(f.total);
         const double perThousand = total / size * 1000;
-        std::printf("\n%d invoices, %d pages (medians of %d rounds):\n", size, f.pages, rounds);
+        std::printf("\n%d invoices, %d pages (medians of %d rounds, CPU seconds of the report's thread):\n",
+                    size, f.pages, rounds);
         std::printf("  whole run in-process %s s: %s s per 1,000 invoices, %s pages/s\n",
                     Fixed(total, 2).c_str(), Fixed(perThousand, 2).c_str(),
                     Fixed(f.pages / total, 1).c_str());
@@ -422,7 +468,7 @@ int main(int argc, char** argv)
             Fixed(Median(f.data), 2).c_str(), Fixed(Median(f.generation), 2).c_str(),
             Fixed(Median(f.pdf), 2).c_str(),
             Fixed(total - Median(f.data) - Median(f.generation) - Median(f.pdf), 2).c_str());
-        std::printf("  zorva report: %s s, peak resident memory %s MB\n",
+        std::printf("  zorva report: %s CPU s, peak resident memory %s MB\n",
                     Fixed(Median(f.commandSeconds), 2).c_str(), Fixed(Median(f.peakMb), 1).c_str());
         const std::string n = std::to_string(size);
         keys += " report_peak_mb_" + n + "=" + Fixed(Median(f.peakMb), 1);
