@@ -236,6 +236,11 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : Form(owner)
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     QFont titleFont = WindowFont(11, true);
     DBGrid1->horizontalHeader()->setFont(titleFont);
+    // Every opening (a search, a re-ordering, the next caller's text) fits the columns to what they
+    // show, so that names are readable without dragging the titles.
+    Query.AddListener([this](zorva::Query&, QueryEvent event) {
+        if (event == QueryEvent::Opened) FitColumns();
+    });
 
     PopupMenu1 = new PopupMenu(DBGrid1, "PopupMenu1");
     Pesquisar1 = PopupMenu1->AddItem("Pesquisar1", QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3));
@@ -296,6 +301,14 @@ Value TF_PesquisaGlobal::GetResults(std::int32_t index) const
     if (index < 1 || static_cast<size_t>(index) > Results.size())
         throw Exception("A coluna " + std::to_string(index) + " não existe na linha escolhida");
     return Results[static_cast<size_t>(index - 1)];
+}
+
+void TF_PesquisaGlobal::FitColumns()
+{
+    constexpr int kMaxWidth = 300;
+    DBGrid1->resizeColumnsToContents();
+    for (int i = 0; i < DBGrid1->FieldCount(); ++i)
+        if (DBGrid1->columnWidth(i) > kMaxWidth) DBGrid1->setColumnWidth(i, kMaxWidth);
 }
 
 void TF_PesquisaGlobal::BindWordSearch()

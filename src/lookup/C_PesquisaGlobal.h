@@ -87,6 +87,8 @@ public:
 private:
     // Binds `WordSearch` from the search box by the checked search mode.
     void BindWordSearch();
+    // Sizes the grid's columns to their contents (up to a limit).
+    void FitColumns();
 
     std::vector<zorva::Value> Results;
 };

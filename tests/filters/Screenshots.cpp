@@ -79,7 +79,6 @@ int main(int argc, char** argv)
                 if (r.Window == F_PesquisaGlobal) {
                     F_PesquisaGlobal->Word_Search->SetText(QStringLiteral("ltda"));
                     F_PesquisaGlobal->B_Pesquisa->Click();
-                    F_PesquisaGlobal->DBGrid1->resizeColumnToContents(0);
                     looked = Grab(F_PesquisaGlobal, out.filePath("TF_PesquisaGlobal.png"));
                 }
                 return static_cast<int>(zorva::mrCancel);
