@@ -34,7 +34,10 @@ enum class EK {
               // USER, a routine called without parentheses); mark: written with (+)
     Func,     // parts: the (possibly dotted) name; args; distinct; star: COUNT(*)
     Unary,    // text: "-", "+" or "NOT"; args[0]
-    Binary,   // text: "*", "/", "+", "-", "||", "=", "<>", "<", ">", "<=", ">=", "AND", "OR"
+    Binary,   // text: "=", "<>", "<", ">", "<=", ">="; args[0], args[1]
+    Chain,    // args[0] ops[0] args[1] ops[1] ... args[n]: operators of one precedence level, kept
+              // flat so that a long chain needs no recursion to build, print or free: all "OR";
+              // all "AND"; "+", "-" and "||"; "*" and "/"
     Paren,    // args[0] in parentheses
     Case,     // args[0]: operand or null; then WHEN/THEN pairs; elseExpr
     Subquery, // sub
@@ -51,6 +54,7 @@ struct Expr {
     std::string text;
     std::vector<Name> parts;
     std::vector<ExprPtr> args;
+    std::vector<std::string> ops; // Chain
     ExprPtr elseExpr;
     SelectPtr sub;
     bool mark = false;

@@ -284,8 +284,22 @@ bool LooksLikeDate(sqlite3_value* v)
            DateTime::ParseIso(std::string_view(p, static_cast<size_t>(n)));
 }
 
+constexpr const char* kYearOutOfRange =
+    "ORA-01841: (full) year must be between -4713 and +9999, and not be 0";
+
+// Dates run from 01/01/0001 to 31/12/9999 (what DateTime and the date text hold); a result outside
+// is Oracle's error, never a date that wraps or a text that is no date.
+void CheckDateRange(DateTime d)
+{
+    static const double first = DateTime::Encode(1, 1, 1).Days();
+    static const double afterLast = DateTime::Encode(9999, 12, 31).Days() + 1.0;
+    // Before 30/12/1899 the time of day counts downwards, so the first day ends at first - 1.
+    if (!(d.Days() > first - 1.0 && d.Days() < afterLast)) throw Failure{kYearOutOfRange};
+}
+
 void ResultDate(sqlite3_context* ctx, DateTime d)
 {
+    CheckDateRange(d);
     ResultText(ctx, d.ToIso());
 }
 
@@ -408,62 +422,132 @@ void ToText(sqlite3_context* ctx, int, sqlite3_value** argv)
         ResultText(ctx, *t);
 }
 
-void Div(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    Guarded(ctx, [&] {
-        auto a = Number(argv[0]);
-        auto b = Number(argv[1]);
-        if (!a || !b) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        if (b->AsDouble() == 0) throw Failure{"ORA-01476: divisor is equal to zero"};
-        if (a->isInt && b->isInt && b->i != -1 && a->i % b->i == 0) {
-            sqlite3_result_int64(ctx, a->i / b->i);
-            return;
-        }
-        ResultDouble(ctx, a->AsDouble() / b->AsDouble());
-    });
-}
-
-// + - * as Oracle computes them: text operands convert to numbers (or fail with ORA-01722), a
+// + - * / as Oracle computes them: text operands convert to numbers (or fail with ORA-01722), a
 // date plus or minus a number of days is a date, a date minus a date is the days between them.
-enum class Arith { Add, Sub, Mul };
+// Each function takes two or more operands and works from left to right, each step giving exactly
+// what a call with two operands gives: ORA_ADD(a, b, c) is ORA_ADD(ORA_ADD(a, b), c). The
+// translator writes a chain `a + b + c ...` so, which keeps long chains flat for SQLite.
+enum class Arith { Add, Sub, Mul, Div };
 
 DateTime WholeSeconds(double days)
 {
     return DateTime(std::round(days * 86400.0) / 86400.0);
 }
 
-template <Arith Op> void Arithmetic(sqlite3_context* ctx, int, sqlite3_value** argv)
+// An operand, or the result of the steps so far as the next step sees it.
+struct Operand {
+    enum Kind { Null, Number, Date } kind = Null;
+    Num num;
+    DateTime date;
+};
+
+Operand NumberOperand(std::int64_t i)
+{
+    Operand r;
+    r.kind = Operand::Number;
+    r.num.i = i;
+    return r;
+}
+
+// A double result as SQLite would carry it to the next call (see ResultDouble).
+Operand NumberOperand(double d)
+{
+    if (std::isnan(d) || std::isinf(d)) throw Failure{"ORA-01426: numeric overflow"};
+    if (d == std::trunc(d) && std::fabs(d) < 9.0e15) return NumberOperand(static_cast<std::int64_t>(d));
+    Operand r;
+    r.kind = Operand::Number;
+    r.num.isInt = false;
+    r.num.d = d;
+    return r;
+}
+
+Operand DateOperand(DateTime d)
+{
+    CheckDateRange(d);
+    Operand r;
+    r.kind = Operand::Date;
+    // The date text keeps whole seconds: the next step reads what a call's result would hold.
+    r.date = *DateTime::ParseIso(d.ToIso());
+    return r;
+}
+
+Operand ReadOperand(sqlite3_value* v, bool datesAllowed)
+{
+    Operand r;
+    if (sqlite3_value_type(v) == SQLITE_NULL) return r;
+    if (datesAllowed && LooksLikeDate(v)) {
+        r.kind = Operand::Date;
+        r.date = *Date(v);
+        return r;
+    }
+    auto n = Number(v);
+    if (!n) return r; // an empty text is NULL
+    r.kind = Operand::Number;
+    r.num = *n;
+    return r;
+}
+
+Operand Step(Arith op, const Operand& a, sqlite3_value* arg)
+{
+    if (op == Arith::Div) {
+        // Division knows no dates: a date text is an invalid number. Both sides convert first.
+        if (a.kind == Operand::Date) throw Failure{"ORA-01722: invalid number"};
+        const Operand b = ReadOperand(arg, false);
+        if (a.kind == Operand::Null || b.kind == Operand::Null) return {};
+        if (b.num.AsDouble() == 0) throw Failure{"ORA-01476: divisor is equal to zero"};
+        if (a.num.isInt && b.num.isInt && b.num.i != -1 && a.num.i % b.num.i == 0)
+            return NumberOperand(a.num.i / b.num.i);
+        return NumberOperand(a.num.AsDouble() / b.num.AsDouble());
+    }
+    if (a.kind == Operand::Null || sqlite3_value_type(arg) == SQLITE_NULL) return {};
+    const bool d1 = LooksLikeDate(arg);
+    if (a.kind == Operand::Date || d1) {
+        if (op == Arith::Mul) throw Failure{"ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
+        if (a.kind == Operand::Date && d1) {
+            if (op == Arith::Add) throw Failure{"ORA-00975: date + date not allowed"};
+            return NumberOperand(a.date.Days() - Date(arg)->Days());
+        }
+        if (d1 && op == Arith::Sub)
+            throw Failure{"ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
+        const DateTime d = a.kind == Operand::Date ? a.date : *Date(arg);
+        const Operand n = a.kind == Operand::Date ? ReadOperand(arg, false) : a;
+        if (n.kind == Operand::Null) return {};
+        const double days = n.num.AsDouble();
+        return DateOperand(WholeSeconds(op == Arith::Add ? d.Days() + days : d.Days() - days));
+    }
+    const Operand b = ReadOperand(arg, false);
+    if (b.kind == Operand::Null) return {};
+    if (a.num.isInt && b.num.isInt) {
+        std::int64_t r;
+        const bool overflow = op == Arith::Add   ? __builtin_add_overflow(a.num.i, b.num.i, &r)
+                              : op == Arith::Sub ? __builtin_sub_overflow(a.num.i, b.num.i, &r)
+                                                 : __builtin_mul_overflow(a.num.i, b.num.i, &r);
+        if (!overflow) return NumberOperand(r);
+    }
+    const double x = a.num.AsDouble(), y = b.num.AsDouble();
+    return NumberOperand(op == Arith::Add ? x + y : op == Arith::Sub ? x - y : x * y);
+}
+
+template <Arith Op> void Arithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     Guarded(ctx, [&] {
-        if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        if (argc < 2) throw Failure{"ORA-00909: invalid number of arguments"};
+        Operand acc;
+        // A NULL on either side of the first step is NULL before anything is converted; division
+        // converts both sides first.
+        if (Op == Arith::Div ||
+            (sqlite3_value_type(argv[0]) != SQLITE_NULL && sqlite3_value_type(argv[1]) != SQLITE_NULL))
+            acc = ReadOperand(argv[0], Op != Arith::Div);
+        for (int i = 1; i < argc && (acc.kind != Operand::Null || Op == Arith::Div); ++i)
+            acc = Step(Op, acc, argv[i]);
+        switch (acc.kind) {
+        case Operand::Null:
             return sqlite3_result_null(ctx);
-        const bool d0 = LooksLikeDate(argv[0]), d1 = LooksLikeDate(argv[1]);
-        if (d0 || d1) {
-            if (Op == Arith::Mul)
-                throw Failure{"ORA-00932: inconsistent datatypes: expected NUMBER got DATE"};
-            if (d0 && d1) {
-                if (Op == Arith::Add) throw Failure{"ORA-00975: date + date not allowed"};
-                return ResultDouble(ctx, Date(argv[0])->Days() - Date(argv[1])->Days());
-            }
-            if (d1 && Op == Arith::Sub)
-                throw Failure{"ORA-00932: inconsistent datatypes: expected DATE got NUMBER"};
-            const DateTime d = *Date(d0 ? argv[0] : argv[1]);
-            const double n = Number(d0 ? argv[1] : argv[0])->AsDouble();
-            return ResultDate(ctx, WholeSeconds(Op == Arith::Add ? d.Days() + n : d.Days() - n));
+        case Operand::Number:
+            return ResultNum(ctx, acc.num);
+        case Operand::Date:
+            return ResultDate(ctx, acc.date);
         }
-        const Num a = *Number(argv[0]), b = *Number(argv[1]);
-        if (a.isInt && b.isInt) {
-            std::int64_t r;
-            const bool overflow = Op == Arith::Add   ? __builtin_add_overflow(a.i, b.i, &r)
-                                  : Op == Arith::Sub ? __builtin_sub_overflow(a.i, b.i, &r)
-                                                     : __builtin_mul_overflow(a.i, b.i, &r);
-            if (!overflow) return sqlite3_result_int64(ctx, r);
-        }
-        const double x = a.AsDouble(), y = b.AsDouble();
-        ResultDouble(ctx, Op == Arith::Add ? x + y : Op == Arith::Sub ? x - y : x * y);
     });
 }
 
@@ -954,6 +1038,14 @@ void Chr(sqlite3_context* ctx, int, sqlite3_value** argv)
     });
 }
 
+int LastDayOf(int year, int month)
+{
+    int last = 31;
+    while (last > 28 && !DateTime::IsValidDate(year, month, last))
+        --last;
+    return last;
+}
+
 void AddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     Guarded(ctx, [&] {
@@ -961,17 +1053,13 @@ void AddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
         auto n = Number(argv[1]);
         if (!d || !n) return sqlite3_result_null(ctx);
         DateParts p = d->Decode();
-        const int months = static_cast<int>(Whole(n->AsDouble(), 120000));
-        int total = p.year * 12 + (p.month - 1) + months;
-        const int y = total / 12, m = total % 12 + 1;
+        const long long months = Whole(n->AsDouble(), 1000000);
+        const long long total = p.year * 12LL + (p.month - 1) + months;
+        // Outside years 1 to 9999 there is no such month: Oracle's error at once.
+        if (total < 12 || total >= 10000 * 12LL) throw Failure{kYearOutOfRange};
+        const int y = static_cast<int>(total / 12), m = static_cast<int>(total % 12) + 1;
         int day = p.day;
-        auto lastOf = [](int yy, int mm) {
-            int last = 31;
-            while (!DateTime::IsValidDate(yy, mm, last))
-                --last;
-            return last;
-        };
-        if (day == lastOf(p.year, p.month) || day > lastOf(y, m)) day = lastOf(y, m);
+        if (day == LastDayOf(p.year, p.month) || day > LastDayOf(y, m)) day = LastDayOf(y, m);
         ResultDate(ctx, DateTime::Encode(y, m, day, p.hour, p.minute, p.second));
     });
 }
@@ -982,10 +1070,8 @@ void LastDay(sqlite3_context* ctx, int, sqlite3_value** argv)
         auto d = Date(argv[0]);
         if (!d) return sqlite3_result_null(ctx);
         DateParts p = d->Decode();
-        int last = 31;
-        while (!DateTime::IsValidDate(p.year, p.month, last))
-            --last;
-        ResultDate(ctx, DateTime::Encode(p.year, p.month, last, p.hour, p.minute, p.second));
+        ResultDate(ctx,
+                   DateTime::Encode(p.year, p.month, LastDayOf(p.year, p.month), p.hour, p.minute, p.second));
     });
 }
 
@@ -1161,10 +1247,10 @@ void RegisterOracleFunctions(sqlite3* db)
     Register(db, "ORA_CONCAT", -1, Concat);
     Register(db, "ORA_NUM", 1, ToNum);
     Register(db, "ORA_TEXT", 1, ToText);
-    Register(db, "ORA_DIV", 2, Div);
-    Register(db, "ORA_ADD", 2, Arithmetic<Arith::Add>);
-    Register(db, "ORA_SUB", 2, Arithmetic<Arith::Sub>);
-    Register(db, "ORA_MUL", 2, Arithmetic<Arith::Mul>);
+    Register(db, "ORA_DIV", -1, Arithmetic<Arith::Div>);
+    Register(db, "ORA_ADD", -1, Arithmetic<Arith::Add>);
+    Register(db, "ORA_SUB", -1, Arithmetic<Arith::Sub>);
+    Register(db, "ORA_MUL", -1, Arithmetic<Arith::Mul>);
     Register(db, "ORA_SUBSTR", -1, Substr);
     Register(db, "ORA_INSTR", -1, Instr);
     Register(db, "ORA_LENGTH", 1, Length);

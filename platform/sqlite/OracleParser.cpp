@@ -8,6 +8,10 @@ namespace zorva::oracle {
 namespace {
 
 constexpr int kMaxDepth = 150;
+// Expressions in one text. SQLite's own work grows faster than the text past some tens of thousands
+// (a hundred thousand ORs of distinct constants take it a minute), so a text beyond this is refused
+// at once rather than left to look hung; the module's longest texts hold a few hundred.
+constexpr size_t kMaxExpressions = 50000;
 
 // Words that end an expression where an alias could stand.
 const std::set<std::string, std::less<>>& Reserved()
@@ -711,6 +715,8 @@ private:
     // ---- expressions ----
     ExprPtr NewExpr(EK kind, size_t begin)
     {
+        if (++expressions_ > kMaxExpressions)
+            Fail(1795, "maximum number of expressions in a statement is " + std::to_string(kMaxExpressions));
         auto e = std::make_unique<Expr>();
         e->kind = kind;
         e->tokBegin = begin;
@@ -727,21 +733,35 @@ private:
         return e;
     }
 
+    // Operands joined by the operators `opAt` finds at the cursor (empty: none), as one flat chain;
+    // a single operand stands alone.
+    template <class Operand, class OpAt> ExprPtr ParseChain(Operand operand, OpAt opAt)
+    {
+        ExprPtr first = operand();
+        std::string op = opAt();
+        if (op.empty()) return first;
+        auto e = NewExpr(EK::Chain, first->tokBegin);
+        e->args.push_back(std::move(first));
+        for (; !op.empty(); op = opAt()) {
+            Advance();
+            e->ops.push_back(std::move(op));
+            e->args.push_back(operand());
+        }
+        e->tokEnd = i_;
+        return e;
+    }
+
     ExprPtr ParseExpr()
     {
         DepthGuard g(depth_);
-        ExprPtr left = ParseAnd();
-        while (Accept("OR"))
-            left = Wrap(EK::Binary, "OR", std::move(left), ParseAnd());
-        return left;
+        return ParseChain([this] { return ParseAnd(); },
+                          [this] { return Word("OR") ? std::string("OR") : std::string(); });
     }
 
     ExprPtr ParseAnd()
     {
-        ExprPtr left = ParseNot();
-        while (Accept("AND"))
-            left = Wrap(EK::Binary, "AND", std::move(left), ParseNot());
-        return left;
+        return ParseChain([this] { return ParseNot(); },
+                          [this] { return Word("AND") ? std::string("AND") : std::string(); });
     }
 
     ExprPtr ParseNot()
@@ -834,28 +854,14 @@ private:
 
     ExprPtr ParseAdditive()
     {
-        ExprPtr left = ParseMultiplicative();
-        for (;;) {
-            std::string op;
-            if (Sym("+") || Sym("-") || Sym("||"))
-                op = Cur().text;
-            else
-                break;
-            Advance();
-            left = Wrap(EK::Binary, op, std::move(left), ParseMultiplicative());
-        }
-        return left;
+        return ParseChain([this] { return ParseMultiplicative(); },
+                          [this] { return Sym("+") || Sym("-") || Sym("||") ? Cur().text : std::string(); });
     }
 
     ExprPtr ParseMultiplicative()
     {
-        ExprPtr left = ParseUnary();
-        while (Sym("*") || Sym("/")) {
-            std::string op = Cur().text;
-            Advance();
-            left = Wrap(EK::Binary, op, std::move(left), ParseUnary());
-        }
-        return left;
+        return ParseChain([this] { return ParseUnary(); },
+                          [this] { return Sym("*") || Sym("/") ? Cur().text : std::string(); });
     }
 
     ExprPtr ParseUnary()
@@ -996,6 +1002,7 @@ private:
     const std::vector<Token>& t_;
     size_t i_ = 0;
     int depth_ = 0;
+    size_t expressions_ = 0;
 };
 
 } // namespace

@@ -89,6 +89,11 @@ bool IsWordColumn(const Expr& e, std::string_view word)
            !e.mark;
 }
 
+bool IsChainOf(const Expr& e, std::string_view op)
+{
+    return e.kind == EK::Chain && e.ops[0] == op;
+}
+
 bool IsSysdate(const Expr& e)
 {
     return IsWordColumn(e, "SYSDATE") || IsWordColumn(e, "SYSTIMESTAMP") || IsWordColumn(e, "CURRENT_DATE");
@@ -648,9 +653,9 @@ private:
     {
         while (e->kind == EK::Paren)
             e = e->args[0].get();
-        if (e->kind == EK::Binary && e->text == "AND") {
-            Conjuncts(e->args[0].get(), out);
-            Conjuncts(e->args[1].get(), out);
+        if (IsChainOf(*e, "AND")) {
+            for (auto& a : e->args)
+                Conjuncts(a.get(), out);
             return;
         }
         out.push_back(e);
@@ -671,8 +676,8 @@ private:
             marks.push_back(e);
             return;
         }
-        const bool orIn = underOrIn || (e->kind == EK::Binary && e->text == "OR") || e->kind == EK::InList ||
-                          e->kind == EK::InSelect;
+        const bool orIn =
+            underOrIn || IsChainOf(*e, "OR") || e->kind == EK::InList || e->kind == EK::InSelect;
         for (auto& a : e->args)
             CollectMarks(a.get(), marks, orIn, hasSubquery);
         CollectMarks(e->elseExpr.get(), marks, orIn, hasSubquery);
@@ -898,10 +903,10 @@ private:
             if (plan.outer[idx]) {
                 sql += " LEFT JOIN " + FromItemText(f, item, scope) + " ON ";
                 allowMarks_ = true;
-                for (size_t k = 0; k < plan.on[idx].size(); ++k) {
-                    if (k) sql += " AND ";
-                    sql += PrintCondition(*plan.on[idx][k], &scope);
-                }
+                std::vector<std::string> on;
+                for (const Expr* c : plan.on[idx])
+                    on.push_back(PrintCondition(*c, &scope));
+                sql += JoinBalanced(std::move(on), " AND ");
                 allowMarks_ = false;
                 first = false;
                 continue;
@@ -933,11 +938,11 @@ private:
             first = false;
         }
         if (!plan.where.empty()) {
-            sql += " WHERE ";
-            for (size_t k = 0; k < plan.where.size(); ++k) {
-                if (k) sql += " AND ";
-                sql += PrintCondition(*plan.where[k], &scope);
-            }
+            std::vector<std::string> where;
+            where.reserve(plan.where.size());
+            for (const Expr* c : plan.where)
+                where.push_back(PrintCondition(*c, &scope));
+            sql += " WHERE " + JoinBalanced(std::move(where), " AND ");
         }
         if (!core.groupBy.empty()) {
             sql += " GROUP BY ";
@@ -987,13 +992,21 @@ private:
             return StaticKind(*e.args[0]);
         case EK::Unary:
             return e.text == "NOT" ? Kind::Unknown : Kind::Num;
-        case EK::Binary:
-            if (e.text == "||") return Kind::Text;
-            if ((e.text == "+" || e.text == "-") &&
-                (StaticKind(*e.args[0]) == Kind::Date) != (StaticKind(*e.args[1]) == Kind::Date))
-                return Kind::Date;
-            if (e.text == "+" || e.text == "-" || e.text == "*" || e.text == "/") return Kind::Num;
-            return Kind::Unknown;
+        case EK::Chain: {
+            // From left to right: || gives text; + and - a date when one side is a date, else a number.
+            const std::string& first = e.ops[0];
+            if (first == "AND" || first == "OR") return Kind::Unknown;
+            if (first == "*" || first == "/") return Kind::Num;
+            Kind k = StaticKind(*e.args[0]);
+            for (size_t i = 0; i < e.ops.size(); ++i) {
+                if (e.ops[i] == "||")
+                    k = Kind::Text;
+                else
+                    k = (k == Kind::Date) != (StaticKind(*e.args[i + 1]) == Kind::Date) ? Kind::Date
+                                                                                        : Kind::Num;
+            }
+            return k;
+        }
         case EK::Column:
             return IsSysdate(e) ? Kind::Date : Kind::Unknown;
         case EK::Func: {
@@ -1034,14 +1047,107 @@ private:
         return s;
     }
 
-    void FlattenConcat(const Expr& e, std::vector<const Expr*>& parts)
+    // ---- chains ----
+    // SQLite refuses an expression tree deeper than 1,000 and a function of more than 127
+    // arguments; a chain of a thousand conditions or a concatenation of 128 parts is ordinary text.
+    // So conditions past kChainFlat are grouped by kChainGroup (depth grows with the logarithm),
+    // each group behind a unary + so that SQLite keeps it whole instead of splitting WHERE into
+    // one long list again; concatenations in calls of at most kChainArgs parts (concatenation is
+    // associative); arithmetic in left-to-right calls of at most kChainArgs operands (the engine's
+    // ORA_ADD, ORA_SUB, ORA_MUL and ORA_DIV take any number). A chain that still needs more than
+    // kMaxChainNesting nested calls (thousands of alternating operators) is refused.
+    static constexpr size_t kChainFlat = 64;
+    static constexpr size_t kChainGroup = 8;
+    static constexpr size_t kChainArgs = 100;
+    static constexpr int kMaxChainNesting = 200;
+
+    // `items` joined by `op`; a long list in balanced groups.
+    static std::string JoinBalanced(std::vector<std::string> items, const std::string& op)
     {
-        if (e.kind == EK::Binary && e.text == "||") {
-            FlattenConcat(*e.args[0], parts);
-            FlattenConcat(*e.args[1], parts);
-            return;
+        if (items.size() > kChainFlat) {
+            while (items.size() > kChainGroup) {
+                std::vector<std::string> groups;
+                for (size_t i = 0; i < items.size(); i += kChainGroup) {
+                    std::string g = "+(";
+                    for (size_t k = i; k < std::min(i + kChainGroup, items.size()); ++k) {
+                        if (k > i) g += op;
+                        g += items[k];
+                    }
+                    groups.push_back(std::move(g += ")"));
+                }
+                items = std::move(groups);
+            }
         }
-        parts.push_back(&e);
+        std::string s;
+        for (size_t k = 0; k < items.size(); ++k) {
+            if (k) s += op;
+            s += items[k];
+        }
+        return s;
+    }
+
+    // ORA_CONCAT over `parts`, nested in calls of at most kChainArgs parts.
+    static std::string ConcatCall(std::vector<std::string> parts, int& nesting)
+    {
+        for (;;) {
+            std::vector<std::string> calls;
+            for (size_t i = 0; i < parts.size(); i += kChainArgs) {
+                std::string c = "ORA_CONCAT(";
+                for (size_t k = i; k < std::min(i + kChainArgs, parts.size()); ++k) {
+                    if (k > i) c += ", ";
+                    c += parts[k];
+                }
+                calls.push_back(std::move(c += ")"));
+            }
+            ++nesting;
+            if (calls.size() == 1) return std::move(calls[0]);
+            parts = std::move(calls);
+        }
+    }
+
+    std::string PrintChain(const Expr& e, Scope* scope)
+    {
+        const std::string& first = e.ops[0];
+        if (first == "AND" || first == "OR") {
+            std::vector<std::string> items;
+            items.reserve(e.args.size());
+            for (auto& a : e.args)
+                items.push_back(PrintExpr(*a, scope));
+            return "(" + JoinBalanced(std::move(items), " " + first + " ") + ")";
+        }
+        // Two numeric literals need none of Oracle's conversions.
+        if (e.args.size() == 2 && first != "/" && first != "||" && e.args[0]->kind == EK::Number &&
+            e.args[1]->kind == EK::Number)
+            return "(" + e.args[0]->text + " " + first + " " + e.args[1]->text + ")";
+        // Runs of one operator become one call whose first operand is what stands before the run.
+        std::string acc = PrintExpr(*e.args[0], scope);
+        int nesting = 0;
+        for (size_t i = 0; i < e.ops.size();) {
+            const std::string& op = e.ops[i];
+            std::vector<std::string> operands{std::move(acc)};
+            size_t j = i;
+            for (; j < e.ops.size() && e.ops[j] == op; ++j)
+                operands.push_back(PrintExpr(*e.args[j + 1], scope));
+            if (op == "||") {
+                acc = ConcatCall(std::move(operands), nesting);
+            } else {
+                const char* fn = op == "+"   ? "ORA_ADD("
+                                 : op == "-" ? "ORA_SUB("
+                                 : op == "*" ? "ORA_MUL("
+                                             : "ORA_DIV(";
+                acc = std::move(operands[0]);
+                for (size_t k = 1; k < operands.size(); k += kChainArgs - 1) {
+                    std::string call = fn + acc;
+                    for (size_t m = k; m < std::min(k + kChainArgs - 1, operands.size()); ++m)
+                        call += ", " + operands[m];
+                    acc = std::move(call += ")");
+                    ++nesting;
+                }
+            }
+            if (nesting > kMaxChainNesting) Fail(1436, "statement nested too deeply");
+            i = j;
+        }
+        return acc;
     }
 
     std::string PrintExpr(const Expr& e, Scope* scope)
@@ -1069,29 +1175,11 @@ private:
         case EK::Unary:
             if (e.text == "NOT") return "(NOT " + PrintExpr(*e.args[0], scope) + ")";
             return "(" + e.text + PrintExpr(*e.args[0], scope) + ")";
-        case EK::Binary: {
-            if (e.text == "||") {
-                std::vector<const Expr*> parts;
-                FlattenConcat(e, parts);
-                std::string s = "ORA_CONCAT(";
-                for (size_t i = 0; i < parts.size(); ++i) {
-                    if (i) s += ", ";
-                    s += PrintExpr(*parts[i], scope);
-                }
-                return s + ")";
-            }
-            if (e.text == "/")
-                return "ORA_DIV(" + PrintExpr(*e.args[0], scope) + ", " + PrintExpr(*e.args[1], scope) + ")";
-            if (e.text == "+" || e.text == "-" || e.text == "*") {
-                // Two numeric literals need none of Oracle's conversions.
-                if (e.args[0]->kind != EK::Number || e.args[1]->kind != EK::Number) {
-                    const char* fn = e.text == "+" ? "ORA_ADD(" : e.text == "-" ? "ORA_SUB(" : "ORA_MUL(";
-                    return fn + PrintExpr(*e.args[0], scope) + ", " + PrintExpr(*e.args[1], scope) + ")";
-                }
-            }
+        case EK::Binary:
             return "(" + PrintExpr(*e.args[0], scope) + " " + e.text + " " + PrintExpr(*e.args[1], scope) +
                    ")";
-        }
+        case EK::Chain:
+            return PrintChain(e, scope);
         case EK::Case: {
             std::string s = "CASE";
             if (e.args[0]) s += " " + PrintExpr(*e.args[0], scope);
