@@ -108,6 +108,9 @@ std::string QuoteParts(const std::string& dotted)
         Fail(947, "not enough values");
     if (StartsWith(msg, "datatype mismatch")) Fail(932, "inconsistent datatypes");
     if (StartsWith(msg, "integer overflow")) Fail(1426, "numeric overflow");
+    // SQLite's limits on a statement's shape (the translator keeps ordinary texts well within them).
+    if (StartsWith(msg, "Expression tree is too large") || StartsWith(msg, "parser stack overflow"))
+        Fail(1436, "statement nested too deeply");
     if (StartsWith(msg, "database is locked") || StartsWith(msg, "database table is locked"))
         Fail(54, "resource busy and acquire with NOWAIT specified or timeout expired");
     Fail(600, "internal error code, arguments: [sqlite], [" + msg + "]");
@@ -816,8 +819,8 @@ void OracleConnection::Impl::CloseAll()
 
 // ---- OracleConnection ----
 
-OracleConnection::OracleConnection(const std::string& path, std::string userName)
-    : SqliteConnection(path, userName), impl_(std::make_shared<Impl>())
+OracleConnection::OracleConnection(const std::string& path, std::string userName, OpenMode mode)
+    : SqliteConnection(path, userName, mode), impl_(std::make_shared<Impl>())
 {
     impl_->owner = this;
     impl_->db = Native();
@@ -958,7 +961,7 @@ std::unique_ptr<Connection> OracleDriver::Connect(const Strings& params)
 {
     std::string path = params.Values("SERVER NAME");
     if (path.empty()) path = params.Values("DATABASE NAME");
-    return std::make_unique<OracleConnection>(path, params.Values("USER NAME"));
+    return std::make_unique<OracleConnection>(path, params.Values("USER NAME"), OpenModeOf(params));
 }
 
 void RegisterOracleEngine()

@@ -7,10 +7,10 @@
 // "ORA-01722: invalid number", "ORA-00933: SQL command not properly ended" ...), with the ORA
 // number as the native code.
 //
-// Parameters of Connect: "SERVER NAME" (or "DATABASE NAME") is the SQLite file, created when
-// missing; "USER NAME" is the user (what USER returns, in capitals, and the schema unqualified
-// routine names try first); "PASSWORD" is accepted and ignored: one file is one database and has
-// no accounts.
+// Parameters of Connect: "SERVER NAME" (or "DATABASE NAME") is the SQLite file, which must exist
+// unless "OPEN MODE=CREATE" asks for a new one (SqliteDriver.h); "USER NAME" is the user (what USER returns,
+// in capitals, and the schema unqualified routine names try first); "PASSWORD" is accepted and ignored: one
+// file is one database and has no accounts.
 //
 // Schemas. The seven schemas (ZORVA, ZORVA_FIS, ZORVA_MAT, ZORVA_GER, ZORVA_VEN, ZORVA_FIN,
 // ZORVA_RH; any other name works the same way) live in the one file. A table or view SCHEMA.NAME
@@ -63,7 +63,7 @@ void SetOracleClock(SysdateClock clock);
 
 class OracleConnection : public SqliteConnection {
 public:
-    OracleConnection(const std::string& path, std::string userName);
+    OracleConnection(const std::string& path, std::string userName, OpenMode mode = OpenMode::Existing);
     ~OracleConnection() override;
 
     // Translates (once per distinct text), prepares and hands back a statement of the text.

@@ -19,6 +19,10 @@
 //  - '' is NULL; `||` is ORA_CONCAT (NULL parts count as empty, numbers print as Oracle prints
 //    them, an empty result is NULL) at the precedence of + and -; + - * / compute as Oracle does
 //    (7/2 is 3.5, a text that is no number fails, a date plus a number of days is a date);
+//  - chains of one precedence level (OR, AND, + - ||, * /) are one flat node and print without
+//    recursion within SQLite's limits: long condition lists in balanced groups, concatenations
+//    and arithmetic runs as calls of at most 100 operands; a text of more than 50,000 expressions
+//    (ORA-01795) or with nesting SQLite cannot take (ORA-01436) is refused at once;
 //  - DECODE as a CASE whose comparisons match NULL with NULL and convert to the first search
 //    value's type; NVL, SUBSTR, TO_CHAR, TRIM, UPPER, LOWER ... as the engine's own functions
 //    (OracleFunctions.h); LIKE is case-sensitive (the connection's like());

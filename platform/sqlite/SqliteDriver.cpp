@@ -3,6 +3,9 @@
 #include "platform/core/Exceptions.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -13,8 +16,8 @@ namespace {
 constexpr size_t kIdlePerText = 4;
 
 struct PreparedInfo {
-    std::vector<std::string> names;           // distinct parameter names, upper-cased
-    std::vector<std::vector<int>> indexes;    // SQLite indexes of each name
+    std::vector<std::string> names;        // distinct parameter names, upper-cased
+    std::vector<std::vector<int>> indexes; // SQLite indexes of each name
     std::vector<ColumnInfo> columns;
 };
 
@@ -45,7 +48,8 @@ std::shared_ptr<const PreparedInfo> Describe(sqlite3_stmt* stmt)
         // Anonymous "?" parameters are addressed by position, as "1", "2" ...
         std::string name = raw ? UpperAscii(raw + 1) : std::to_string(i);
         size_t k = 0;
-        while (k < info->names.size() && info->names[k] != name) ++k;
+        while (k < info->names.size() && info->names[k] != name)
+            ++k;
         if (k == info->names.size()) {
             info->names.push_back(name);
             info->indexes.emplace_back();
@@ -98,8 +102,10 @@ public:
         if (!entry_.stmt) return;
         sqlite3_reset(entry_.stmt);
         auto& pool = state_->idle[key_];
-        if (pool.size() < kIdlePerText) pool.push_back(std::move(entry_));
-        else sqlite3_finalize(entry_.stmt);
+        if (pool.size() < kIdlePerText)
+            pool.push_back(std::move(entry_));
+        else
+            sqlite3_finalize(entry_.stmt);
     }
 
     // Called when the connection closes under a live statement.
@@ -118,7 +124,8 @@ public:
         const auto& names = entry_.info->names;
         for (size_t k = 0; k < names.size(); ++k) {
             if (!SameText(names[k], name)) continue;
-            for (int index : entry_.info->indexes[k]) BindOne(stmt, index, value, type);
+            for (int index : entry_.info->indexes[k])
+                BindOne(stmt, index, value, type);
             return;
         }
     }
@@ -135,7 +142,10 @@ public:
     }
 
     int ColumnCount() const override { return static_cast<int>(entry_.info->columns.size()); }
-    const ColumnInfo& Column(int index) const override { return entry_.info->columns.at(static_cast<size_t>(index)); }
+    const ColumnInfo& Column(int index) const override
+    {
+        return entry_.info->columns.at(static_cast<size_t>(index));
+    }
 
     bool Fetch(std::vector<Value>& row) override
     {
@@ -145,7 +155,8 @@ public:
         if (!hasRow_) return false;
         const int n = ColumnCount();
         row.resize(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) row[static_cast<size_t>(i)] = Read(stmt, i);
+        for (int i = 0; i < n; ++i)
+            row[static_cast<size_t>(i)] = Read(stmt, i);
         hasRow_ = false;
         return true;
     }
@@ -184,18 +195,26 @@ private:
     {
         int rc = SQLITE_OK;
         switch (value.Kind()) {
-        case ValueKind::Null: rc = sqlite3_bind_null(stmt, index); break;
-        case ValueKind::Integer: rc = sqlite3_bind_int64(stmt, index, value.AsInteger()); break;
-        case ValueKind::Float: rc = sqlite3_bind_double(stmt, index, value.AsFloat()); break;
+        case ValueKind::Null:
+            rc = sqlite3_bind_null(stmt, index);
+            break;
+        case ValueKind::Integer:
+            rc = sqlite3_bind_int64(stmt, index, value.AsInteger());
+            break;
+        case ValueKind::Float:
+            rc = sqlite3_bind_double(stmt, index, value.AsFloat());
+            break;
         case ValueKind::DateTime: {
             const DateTime dt = type == BindType::Date ? value.AsDateTime().DatePart() : value.AsDateTime();
             const std::string text = dt.ToIso();
-            rc = sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            rc =
+                sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             break;
         }
         case ValueKind::Text: {
             const std::string text = value.AsString();
-            rc = sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            rc =
+                sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             break;
         }
         case ValueKind::Blob: {
@@ -210,8 +229,10 @@ private:
     Value Read(sqlite3_stmt* stmt, int i) const
     {
         switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
-        case SQLITE_FLOAT: return Value(sqlite3_column_double(stmt, i));
+        case SQLITE_INTEGER:
+            return Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
+        case SQLITE_FLOAT:
+            return Value(sqlite3_column_double(stmt, i));
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
             std::string_view s(text, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
@@ -223,7 +244,8 @@ private:
             const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
             return Value::FromBytes(Bytes(p, p + sqlite3_column_bytes(stmt, i)));
         }
-        default: return Value();
+        default:
+            return Value();
         }
     }
 
@@ -238,20 +260,32 @@ private:
 
 void SqliteConnection::State::CloseAll()
 {
-    for (SqliteStatement* s : live) s->Detach();
+    for (SqliteStatement* s : live)
+        s->Detach();
     for (auto& [text, pool] : idle)
-        for (auto& e : pool) sqlite3_finalize(e.stmt);
+        for (auto& e : pool)
+            sqlite3_finalize(e.stmt);
     idle.clear();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
 }
 
-SqliteConnection::SqliteConnection(const std::string& path, std::string userName)
+OpenMode OpenModeOf(const Strings& params)
+{
+    return SameText(params.Values("OPEN MODE"), "CREATE") ? OpenMode::Create : OpenMode::Existing;
+}
+
+SqliteConnection::SqliteConnection(const std::string& path, std::string userName, OpenMode mode)
     : state_(std::make_shared<State>()), userName_(std::move(userName))
 {
     if (path.empty()) throw EDatabaseError("No database file given");
-    const int rc = sqlite3_open_v2(path.c_str(), &state_->db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    const bool plainFile = path != ":memory:" && path.rfind("file:", 0) != 0;
+    struct stat info;
+    if (mode == OpenMode::Existing && plainFile && ::stat(path.c_str(), &info) != 0 && errno == ENOENT)
+        throw EDatabaseError("database file not found: " + path, SQLITE_CANTOPEN);
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.c_str(), &state_->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string msg = state_->db ? sqlite3_errmsg(state_->db) : sqlite3_errstr(rc);
         sqlite3_close_v2(state_->db);
@@ -310,8 +344,8 @@ std::unique_ptr<Statement> SqliteConnection::PrepareNative(const std::string& sq
     }
     Entry e;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(state_->db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &e.stmt, &tail);
+    const int rc = sqlite3_prepare_v3(state_->db, sql.c_str(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &e.stmt, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(e.stmt);
         ThrowSqliteError(state_->db, rc);
@@ -331,7 +365,7 @@ std::unique_ptr<Connection> SqliteDriver::Connect(const Strings& params)
 {
     std::string path = params.Values("SERVER NAME");
     if (path.empty()) path = params.Values("DATABASE NAME");
-    return std::make_unique<SqliteConnection>(path, params.Values("USER NAME"));
+    return std::make_unique<SqliteConnection>(path, params.Values("USER NAME"), OpenModeOf(params));
 }
 
 void RegisterSqliteDriver()

@@ -1,8 +1,11 @@
 // The embedded engine's driver: one SQLite file is one database.
 //
 // Parameters of `Connect`: "SERVER NAME" (or "DATABASE NAME") is the file; "USER NAME" is the user the
-// connection reports. A connection keeps the statements it prepared, per distinct text, and hands an
-// idle one back on the next `Prepare` of that text; several open queries of one text each get their own.
+// connection reports; "OPEN MODE=CREATE" makes a new database when the file is missing. Without it a
+// missing file is an error ("database file not found: PATH"): a mistyped name must never leave an
+// empty database behind and hide the typo. A connection keeps the statements it prepared, per distinct text,
+// and hands an idle one back on the next `Prepare` of that text; several open queries of one text each get
+// their own.
 #pragma once
 
 #include "platform/db/Driver.h"
@@ -15,10 +18,18 @@ struct sqlite3_stmt;
 
 namespace zorva {
 
+// What opening does when the file is missing: fail (every user of a database) or create it (only
+// what makes a new database).
+enum class OpenMode { Existing, Create };
+
+// The open mode the "OPEN MODE" parameter asks for (CREATE, in any letter case; else Existing).
+OpenMode OpenModeOf(const Strings& params);
+
 class SqliteConnection : public Connection {
 public:
-    // Opens (creating when missing) the file `path`; EDatabaseError when it cannot.
-    SqliteConnection(const std::string& path, std::string userName);
+    // Opens the file `path` (creating it when missing only with OpenMode::Create); EDatabaseError
+    // when it cannot. ":memory:" and "file:" URIs go to SQLite as they are.
+    SqliteConnection(const std::string& path, std::string userName, OpenMode mode = OpenMode::Existing);
     ~SqliteConnection() override;
 
     std::unique_ptr<Statement> Prepare(const std::string& sql) override;

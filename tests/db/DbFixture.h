@@ -22,6 +22,7 @@ protected:
         db.DriverName = "SQLITE";
         db.Params.SetValue("SERVER NAME", path);
         db.Params.SetValue("USER NAME", "TESTER");
+        db.Params.SetValue("OPEN MODE", "CREATE");
     }
 
     void Exec(const std::string& sql)

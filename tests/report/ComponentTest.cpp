@@ -289,6 +289,7 @@ protected:
         db.SetDatabaseName("Data_Base");
         db.DriverName = "SQLITE";
         db.Params.SetValue("SERVER NAME", dir.filePath("r.db").toStdString());
+        db.Params.SetValue("OPEN MODE", "CREATE");
         Exec("create table item(inv integer, line integer, amount numeric)");
         Exec("insert into item values (1, 1, 10), (1, 2, 20), (2, 1, 5), (2, 2, -7.5), (2, 3, 1)");
         Exec("create table tax(inv integer, name text)");

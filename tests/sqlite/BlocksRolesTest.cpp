@@ -214,6 +214,15 @@ TEST(Connection, DriverParametersAndViews)
     params.SetValue("SERVER NAME", path);
     params.SetValue("USER NAME", "Zorva");
     params.SetValue("PASSWORD", "ignored");
+    // A missing file is never created unless asked for.
+    try {
+        driver->Connect(params);
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "database file not found: " + path);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    params.SetValue("OPEN MODE", "create");
     auto conn = driver->Connect(params);
     auto* oc = dynamic_cast<OracleConnection*>(conn.get());
     ASSERT_NE(oc, nullptr);

@@ -38,7 +38,7 @@ struct OracleDb {
 
     explicit OracleDb(const std::string& user = "ZORVA")
     {
-        conn = std::make_unique<OracleConnection>(path, user);
+        conn = std::make_unique<OracleConnection>(path, user, OpenMode::Create);
         conn->ExecScript("PRAGMA synchronous=OFF");
     }
     ~OracleDb()
