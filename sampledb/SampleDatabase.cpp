@@ -20,10 +20,16 @@
 #include "platform/sqlite/OracleEngine.h"
 #include "platform/sqlite/SqliteDriver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -1308,6 +1314,61 @@ std::string RolePasswordSetting()
     return {};
 }
 
+namespace {
+
+// True when `path` is an SQLite database whose header carries our application id.
+bool WrittenByUs(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[100] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return false;
+    const std::uint32_t id = (std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
+                             (std::uint32_t{header[70]} << 8) | std::uint32_t{header[71]};
+    return id == kApplicationId;
+}
+
+// What stands at `target` may be replaced: nothing, or a writable regular file that is a database
+// we wrote. A text file, a read-only file, a link, a device or a folder is someone's and stays.
+void CheckReplaceable(const std::string& target)
+{
+    struct stat info;
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;
+        throw Exception("Cannot examine '" + target + "': " + std::strerror(errno));
+    }
+    std::string why;
+    if (S_ISDIR(info.st_mode))
+        why = "is a folder";
+    else if (!S_ISREG(info.st_mode))
+        why = "is not a regular file";
+    else if (!(info.st_mode & S_IWUSR))
+        why = "is read-only";
+    else if (!WrittenByUs(target))
+        why = "is not a sample database written by this program";
+    if (!why.empty())
+        throw Exception("'" + target + "' " + why + "; it is left as it is (--force replaces it)");
+}
+
+// Flushes a file or a folder to disk.
+void Sync(const std::string& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), folder ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        throw Exception("Cannot flush '" + path + "' to disk: " + std::strerror(error));
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+std::string PartialFileOf(const std::string& outFile)
+{
+    return outFile + ".partial";
+}
+
 SampleCounts CreateSampleDatabase(const SampleOptions& options)
 {
     if (options.OutFile.empty()) throw Exception("No output file given for the sample database");
@@ -1319,18 +1380,35 @@ SampleCounts CreateSampleDatabase(const SampleOptions& options)
     RegisterSampleRoutines();
 
     const fs::path target(options.OutFile);
-    const fs::path partial = target.string() + ".partial";
+    const fs::path partial = PartialFileOf(options.OutFile);
+    if (!options.Force) CheckReplaceable(target.string());
     std::error_code ignored;
-    fs::remove(partial, ignored);
+    if (options.Force) fs::remove(partial, ignored);
+    // Created here and only here: an OUT.partial that exists is someone's (or an interrupted run's
+    // that could not clean up) and is not ours to delete.
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw Exception("'" + partial.string() +
+                            "' exists (left by an interrupted run, or someone's file); it is left as it is "
+                            "(remove it, or --force replaces it)");
+        throw Exception("Cannot create '" + partial.string() + "': " + std::strerror(errno));
+    }
+    ::close(fd);
+    const auto tell = [&](const std::string& path) {
+        if (options.OnPartialFile) options.OnPartialFile(path);
+    };
+    tell(partial.string());
 
     SampleCounts counts;
     try {
-        auto connection =
-            CreateDriver("ORACLE")->Connect(Strings{"SERVER NAME=" + partial.string(), "USER NAME=ZORVA"});
+        auto connection = CreateDriver("ORACLE")->Connect(
+            Strings{"SERVER NAME=" + partial.string(), "USER NAME=ZORVA", "OPEN MODE=CREATE"});
         auto* oracle = dynamic_cast<OracleConnection*>(connection.get());
         if (!oracle) throw Exception("The ORACLE driver does not give an embedded engine connection");
         // A fresh file that is renamed only when complete needs no crash safety while it is written.
-        oracle->ExecScript("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
+        oracle->ExecScript("PRAGMA application_id = " + std::to_string(kApplicationId) +
+                           "; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF");
         oracle->StartTransaction();
         CreateSchema(*connection);
         CreateRole(*connection, "ZORVA_USER", options.RolePassword);
@@ -1342,9 +1420,16 @@ SampleCounts CreateSampleDatabase(const SampleOptions& options)
         }
         oracle->Commit();
         connection->Close();
+        // Written without syncs: the file reaches the disk before its name moves, and the folder
+        // after, so a crash leaves either the old file or the whole new one.
+        Sync(partial.string(), false);
         fs::rename(partial, target);
+        tell("");
+        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        Sync(folder.string(), true);
     } catch (...) {
         fs::remove(partial, ignored);
+        tell("");
         throw;
     }
     return counts;

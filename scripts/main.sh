@@ -12,7 +12,8 @@ if [ -z "${ZORVA_ROLE_PASSWORD:-}" ]; then
   ZORVA_ROLE_PASSWORD=$(head -c 64 /dev/urandom | base32 | tr -dc 'A-Z0-9' | head -c 29)
   export ZORVA_ROLE_PASSWORD
 fi
-./build/bin/zorva sample-db --out out/sample.db --invoices "${ZORVA_INVOICES:-200}" --seed 1
+# out/ is this job's own: --force replaces what an earlier or interrupted run left there.
+./build/bin/zorva sample-db --out out/sample.db --invoices "${ZORVA_INVOICES:-200}" --seed 1 --force
 # The report for the whole sample period (every company), as a scheduled month-end job writes it;
 # zorva prints the file and its page count.
 ./build/bin/zorva report --db out/sample.db --from 01/01/2024 --to 31/12/2024 --pdf out/report.pdf

@@ -1,13 +1,18 @@
 // zorva sample-db: writes the sample enterprise database to a file. The role password comes from
 // the setting (ZORVA_ROLE_PASSWORD or role_password in zorva.conf), never from the command line,
-// where other users of the machine could read it.
+// where other users of the machine could read it. It replaces only a database it wrote unless
+// --force; Ctrl+C or a SIGTERM while it writes removes the partial file before the program ends.
 #include "apps/zorva/Commands.h"
 
 #include "platform/core/Exceptions.h"
 #include "sampledb/SampleDatabase.h"
 #include "sampledb/SampleRoutines.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <cstring>
 #include <iostream>
 
 namespace zorva::app {
@@ -27,6 +32,47 @@ template <typename T> T NumberOption(const std::string& flag, const std::string&
     return value;
 }
 
+// The partial file this run is writing, for the signal handler (which may only use what is
+// async-signal-safe: a fixed buffer and unlink).
+char partialPath[4096];
+volatile sig_atomic_t partialArmed = 0;
+
+void RemovePartialAndDie(int signal)
+{
+    if (partialArmed) ::unlink(partialPath);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Keeps the handler informed of the partial file (CreateSampleDatabase's OnPartialFile).
+void TrackPartialFile(const std::string& path)
+{
+    partialArmed = 0;
+    if (path.empty() || path.size() >= sizeof partialPath) return;
+    std::memcpy(partialPath, path.c_str(), path.size() + 1);
+    partialArmed = 1;
+}
+
+// Interrupting the command removes its partial file; the process then ends by the same signal.
+struct InterruptCleanup {
+    InterruptCleanup()
+    {
+        struct sigaction action = {};
+        action.sa_handler = RemovePartialAndDie;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(kSignals[i], &action, &saved[i]);
+    }
+    ~InterruptCleanup()
+    {
+        partialArmed = 0;
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(kSignals[i], &saved[i], nullptr);
+    }
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved[3];
+};
+
 } // namespace
 
 int SampleDbCommand(Args& args)
@@ -36,6 +82,7 @@ int SampleDbCommand(Args& args)
     const std::string invoices = args.Take("--invoices");
     const std::string key = args.Take("--seed");
     options.Empty = args.TakeSwitch("--empty");
+    options.Force = args.TakeSwitch("--force");
     if (!args.Positionals().empty()) throw UsageError{"unexpected argument " + args.Positionals().front()};
     if (options.OutFile.empty()) throw UsageError{"--out is required"};
     options.Invoices = NumberOption<int>("--invoices", invoices, options.Invoices);
@@ -45,6 +92,8 @@ int SampleDbCommand(Args& args)
 
     try {
         options.RolePassword = sampledb::RolePasswordSetting();
+        const InterruptCleanup cleanup;
+        options.OnPartialFile = TrackPartialFile;
         const auto counts = sampledb::CreateSampleDatabase(options);
         std::int64_t rows = 0;
         for (const auto& [table, n] : counts)

@@ -1,6 +1,8 @@
 // zorva sql: runs one statement or block on a database file and prints the result as tab-separated
 // lines (column names first). NULL prints as an empty field, numbers as Oracle's TO_CHAR prints
-// them, dates as YYYY-MM-DD HH:MM:SS.
+// them, dates as YYYY-MM-DD HH:MM:SS. Control characters of the data print escaped (\t, \n, \r,
+// \xHH, \u0080..\u009F, and \\ for the backslash itself), so stored text can neither break the
+// one-row-a-line layout nor drive the terminal.
 #include "apps/zorva/Commands.h"
 #include "apps/zorva/HostDatabase.h"
 
@@ -9,6 +11,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
+#include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string_view>
@@ -22,7 +25,7 @@ bool AllDigits(std::string_view s)
 }
 
 // -p values: an integer binds as integer, a decimal as float, DD/MM/YYYY as a date, the rest as text.
-void BindCommandLineValue(Param& p, const std::string& text)
+void BindCommandLineValue(Param& p, const std::string& name, const std::string& text)
 {
     std::string_view digits = text;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
@@ -32,8 +35,9 @@ void BindCommandLineValue(Param& p, const std::string& text)
     if (AllDigits(digits) && TryStrToInt(text, i)) {
         p.SetAsInteger(i);
     } else if (point != std::string_view::npos && (AllDigits(digits.substr(0, point)) || point == 0) &&
-               (AllDigits(digits.substr(point + 1)) || point + 1 == digits.size()) && digits.size() > 1 &&
-               TryParseDotNumber(text, number)) {
+               (AllDigits(digits.substr(point + 1)) || point + 1 == digits.size()) && digits.size() > 1) {
+        // A decimal too large for a float is refused, not rounded to infinity nor bound as text.
+        if (!TryParseDotNumber(text, number)) throw UsageError{"-p " + name + ": the number is out of range"};
         p.SetAsFloat(number);
     } else if (text.size() == 10 && text[2] == '/' && text[5] == '/' && AllDigits(text.substr(0, 2)) &&
                AllDigits(text.substr(3, 2)) && AllDigits(text.substr(6))) {
@@ -49,6 +53,72 @@ void BindCommandLineValue(Param& p, const std::string& text)
     }
 }
 
+// The length of the well-formed UTF-8 sequence at `s[i]`, or 0.
+size_t Utf8Length(std::string_view s, size_t i)
+{
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    if (n == 3 && ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) >= 0xA0))) return 0;
+    if (n == 4 && ((c == 0xF0 && b(i + 1) < 0x90) || (c == 0xF4 && b(i + 1) >= 0x90))) return 0;
+    return n;
+}
+
+std::string Printable(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    char hex[8];
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            const size_t n = Utf8Length(s, i);
+            if (n == 0) {
+                // Not UTF-8: a lone byte that a terminal could read as a C1 control.
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+                out += hex;
+                ++i;
+            } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+                // C1 controls (U+0080..U+009F) act on terminals as ESC sequences do.
+                std::snprintf(hex, sizeof hex, "\\u%04X",
+                              static_cast<unsigned>(static_cast<unsigned char>(s[i + 1])));
+                out += hex;
+                i += n;
+            } else {
+                out.append(s, i, n);
+                i += n;
+            }
+            continue;
+        }
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+                out += hex;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+    return out;
+}
+
 std::string PrintValue(const Value& v)
 {
     switch (v.Kind()) {
@@ -62,13 +132,8 @@ std::string PrintValue(const Value& v)
         return v.AsDateTime().ToIso();
     case ValueKind::Blob:
         return "<BLOB " + std::to_string(v.AsBytes().size()) + " bytes>";
-    case ValueKind::Text: {
-        // One row a line: line breaks and tabs inside a value would break the layout.
-        std::string s = v.AsString();
-        for (char& c : s)
-            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        return s;
-    }
+    case ValueKind::Text:
+        return Printable(v.AsString());
     }
     return {};
 }
@@ -96,7 +161,7 @@ int SqlCommand(Args& args)
         for (const auto& pv : paramArgs) {
             const auto eq = pv.find('=');
             if (eq == std::string::npos || eq == 0) throw UsageError{"-p takes NAME=VALUE, not '" + pv + "'"};
-            BindCommandLineValue(q.ParamByName(pv.substr(0, eq)), pv.substr(eq + 1));
+            BindCommandLineValue(q.ParamByName(pv.substr(0, eq)), pv.substr(0, eq), pv.substr(eq + 1));
         }
         // A statement that describes columns is a query; everything else is executed.
         q.Open();
@@ -106,7 +171,7 @@ int SqlCommand(Args& args)
         }
         std::string line;
         for (int i = 0; i < q.FieldCount(); ++i)
-            line += (i ? "\t" : "") + q.Fields(i).FieldName();
+            line += (i ? "\t" : "") + Printable(q.Fields(i).FieldName());
         std::cout << line << '\n';
         for (; !q.Eof(); q.Next()) {
             line.clear();
@@ -116,7 +181,7 @@ int SqlCommand(Args& args)
         }
         return kExitOk;
     } catch (const Exception& e) {
-        std::cerr << "zorva sql: " << e.Message() << '\n';
+        std::cerr << "zorva sql: " << Printable(e.Message()) << '\n';
         return kExitError;
     }
 }

@@ -3,6 +3,7 @@
 #include "apps/zorva/Commands.h"
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 
 namespace {
@@ -11,7 +12,7 @@ void PrintUsage()
 {
     std::cerr << "usage:\n"
                  "  zorva sql --db FILE [-p NAME=VALUE]... [SQL]\n"
-                 "  zorva sample-db --out FILE [--invoices N] [--seed S] [--empty]\n"
+                 "  zorva sample-db --out FILE [--invoices N] [--seed S] [--empty] [--force]\n"
                  "  zorva report --db FILE --from DD/MM/YYYY --to DD/MM/YYYY [--company N] [--supplier N]\n"
                  "               [--category N] [--invoice N] [--without-items] --pdf OUT\n"
                  "  zorva gui --db FILE [--modeless] [--company N] [--language N]\n";
@@ -44,5 +45,13 @@ int main(int argc, char** argv)
         std::cerr << "zorva " << command << ": " << e.message << "\n";
         PrintUsage();
         return kExitUsage;
+    } catch (const std::exception& e) {
+        // Each command reports its own errors; whatever slips past it still ends as an error
+        // status with its message, never in std::terminate.
+        std::cerr << "zorva " << command << ": " << e.what() << '\n';
+        return kExitError;
+    } catch (...) {
+        std::cerr << "zorva " << command << ": unexpected error\n";
+        return kExitError;
     }
 }
