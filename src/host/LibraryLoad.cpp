@@ -1,11 +1,17 @@
 // What runs when the host loads and unloads the library. Only the shared library has this unit;
 // tests drive the spine through the exports without it.
+//
+// A host may also end without unloading the library. Then the library's unload runs after Qt's
+// own statics are gone, too late to destroy a single widget. So the windows go when the host's
+// application object is destroyed (a post routine of Qt's), and an unload during the process's
+// exit leaves what is left to the system instead of touching Qt.
 #include "platform/core/Exceptions.h"
 #include "src/host/Library.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -27,10 +33,26 @@ void EnsureApplication()
     ownApplication = new QApplication(argc, argv);
 }
 
+// Set by an exit handler: one registered by a shared library runs at the process's exit before the
+// library's destructor, and at dlclose after it.
+bool processExiting = false;
+
+void NoteProcessExit()
+{
+    processExiting = true;
+}
+
+void OnApplicationDestroyed()
+{
+    sup055::Unload();
+}
+
 __attribute__((constructor)) void OnLoad()
 {
+    std::atexit(NoteProcessExit);
     try {
         EnsureApplication();
+        qAddPostRoutine(OnApplicationDestroyed);
         sup055::StartUp();
     } catch (const std::exception& e) {
         sup055::SetStartUpError(e.what());
@@ -41,6 +63,8 @@ __attribute__((constructor)) void OnLoad()
 
 __attribute__((destructor)) void OnUnload()
 {
+    if (processExiting) return;
+    qRemovePostRoutine(OnApplicationDestroyed);
     sup055::Unload();
     delete ownApplication;
     ownApplication = nullptr;

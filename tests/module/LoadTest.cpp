@@ -6,6 +6,7 @@
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -62,6 +63,25 @@ TEST_F(Load, LoadSyncReportExitUnload)
     EXPECT_EQ(VisibleWindowsNamed("F_Relatorio_Conferencia_Nota_Entrada"), 0);
     QApplication::processEvents();
     EXPECT_TRUE(host.Handle()->IsOpen());
+}
+
+TEST_F(Load, AHostThatEndsWithTheLibraryStillLoadedExitsCleanly)
+{
+    for (const char* mode : {"return", "exit", "no-application"}) {
+        SCOPED_TRACE(mode);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // What such a host leaves loaded is left to the system by design: not a leak to report.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        child.setProcessEnvironment(env);
+        child.start(SUP055_EXIT_HOST, {mode, QString::fromStdString(path), SUP055_LIBRARY});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
+        EXPECT_FALSE(err.contains("Sanitizer") || err.contains("runtime error")) << err.toStdString();
+    }
 }
 
 } // namespace
