@@ -3,8 +3,11 @@
 // in-memory SQLite database that carries the engine's functions, plus the number-format and LIKE
 // helpers on pieces of the input. Failing with EDatabaseError is a normal outcome; a crash, a
 // hang, a leak, undefined behaviour, or translated SQL that SQLite cannot even parse are findings.
+// SYSDATE reads a stubbed clock that starts where the input says (the edges of years 1 and 9999
+// among the choices) and moves at every reading, so date arithmetic meets the ends of the range.
 //
 // Built and run by scripts/fuzz.sh (clang, outside the CMake build).
+#include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/sqlite/OracleFunctions.h"
 #include "platform/sqlite/OracleLexer.h"
@@ -46,6 +49,42 @@ public:
     std::string CurrentSchema() override { return "ZORVA"; }
 };
 
+// The stubbed clock: a start and a step per input, every reading one step later, always within
+// 01/01/0001 .. 31/12/9999.
+struct StubClock {
+    double days = 0;
+    double step = 0;
+
+    void Reset(const std::string& input)
+    {
+        std::uint64_t h = 1469598103934665603ULL;
+        for (unsigned char c : input)
+            h = (h ^ c) * 1099511628211ULL;
+        static const double starts[] = {
+            DateTime::Encode(1, 1, 1).Days(),      DateTime::Encode(1, 1, 31, 23, 59, 59).Days(),
+            DateTime::Encode(1899, 12, 30).Days(), DateTime::Encode(2024, 2, 29, 12, 0, 0).Days(),
+            DateTime::Encode(9999, 12, 1).Days(),  DateTime::Encode(9999, 12, 31, 23, 59, 59).Days()};
+        days = starts[h % 6];
+        step = static_cast<double>((h >> 8) % 200000) / 86400.0; // up to a little over two days
+    }
+
+    std::string Next()
+    {
+        static const double first = DateTime::Encode(1, 1, 1).Days();
+        static const double last = DateTime::Encode(9999, 12, 31, 23, 59, 59).Days();
+        if (days > last) days = first + (days - last);
+        const std::string text = DateTime(days).ToIso();
+        days += step;
+        return text;
+    }
+};
+
+StubClock& Clock()
+{
+    static StubClock clock;
+    return clock;
+}
+
 sqlite3* Database()
 {
     static sqlite3* db = [] {
@@ -55,8 +94,14 @@ sqlite3* Database()
         sqlite3_db_config(d, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         RegisterOracleFunctions(d);
         auto constant = [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 1); };
-        for (const char* f : {"ZORVA.PKG_ZORVA.GET_EMPRESA", "ZORVA.PKG.F", "ORA_SYSDATE", "ORA_USER"})
+        for (const char* f : {"ZORVA.PKG_ZORVA.GET_EMPRESA", "ZORVA.PKG.F", "ORA_USER"})
             sqlite3_create_function_v2(d, f, -1, SQLITE_UTF8, nullptr, constant, nullptr, nullptr, nullptr);
+        auto sysdate = [](sqlite3_context* ctx, int, sqlite3_value**) {
+            const std::string now = Clock().Next();
+            sqlite3_result_text(ctx, now.c_str(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
+        };
+        sqlite3_create_function_v2(d, "ORA_SYSDATE", 0, SQLITE_UTF8, nullptr, sysdate, nullptr, nullptr,
+                                   nullptr);
         sqlite3_exec(d,
                      "CREATE TABLE \"S.A\" (ID NUMERIC, X NUMERIC, K TEXT);"
                      "CREATE TABLE \"S.B\" (ID NUMERIC, X NUMERIC, K TEXT);"
@@ -94,8 +139,17 @@ void RunTranslated(const Program& program)
         }
         // Only reads run: the schema stays the same for every input.
         if (sqlite3_stmt_readonly(st)) {
-            for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
-                sqlite3_bind_text(st, i, "7", 1, SQLITE_STATIC);
+            // SYSDATE from the clock, USER as the engine gives it, binds of several kinds.
+            static const char* const values[] = {"7", "-1.5", "2024-02-29 23:59:59", "abc", "0"};
+            const auto& slots = step.text.slots;
+            for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
+                const int slot =
+                    static_cast<size_t>(i) <= slots.size() ? slots[static_cast<size_t>(i) - 1] : 0;
+                const std::string v = slot == static_cast<int>(HiddenParam::Sysdate) ? Clock().Next()
+                                      : slot == static_cast<int>(HiddenParam::User)  ? std::string("ZORVA")
+                                                                                     : values[slot % 5];
+                sqlite3_bind_text(st, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            }
             for (int rows = 0; rows < 50 && sqlite3_step(st) == SQLITE_ROW; ++rows) {
             }
         }
@@ -108,6 +162,7 @@ void RunTranslated(const Program& program)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    Clock().Reset(text);
     try {
         (void)Tokenize(text);
     } catch (const EDatabaseError&) {

@@ -2,7 +2,9 @@
 # Fuzzes the embedded engine's Oracle dialect (tokenizer, parser, rewrites, and the SQL they
 # produce) with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer, for a bounded
 # time. Usage: scripts/fuzz.sh [SECONDS] (default 60; FUZZ_JOBS=N runs N jobs in parallel).
-# Exit status 0 when nothing was found; findings (crash-*, leak-*, timeout-*) land in build-fuzz/.
+# Inputs grow up to 1 MiB, so chains of a hundred thousand operators are within reach. Exit status 0
+# when nothing was found; findings (crash-*, leak-*, timeout-*) land in build-fuzz/. It installs
+# its own tools (clang and its sanitizer and fuzzer runtimes) when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-60}}
@@ -28,6 +30,6 @@ clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,unde
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 # The working corpus grows in build-fuzz/corpus; fuzz/corpus holds the starting inputs (the system's texts).
-"$out/oracle_dialect_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+"$out/oracle_dialect_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
     -dict=fuzz/oracle.dict -artifact_prefix="$out/" -print_final_stats=1 \
     ${FUZZ_JOBS:+-jobs=$FUZZ_JOBS -workers=$FUZZ_JOBS} "$out/corpus" fuzz/corpus
