@@ -14,6 +14,7 @@ struct Host {
         db.SetDatabaseName("HOST");
         db.DriverName = "SQLITE";
         db.Params.SetValue("SERVER NAME", path);
+        db.Params.SetValue("OPEN MODE", "CREATE");
         db.Open();
     }
     Session session;
@@ -116,6 +117,7 @@ TEST_F(DbFixture, SessionRulesForNamesAndHandles)
     foreign.SetDatabaseName("X");
     foreign.DriverName = "SQLITE";
     foreign.Params.SetValue("SERVER NAME", path);
+    foreign.Params.SetValue("OPEN MODE", "CREATE");
     foreign.Open();
     EXPECT_THROW(db.SetHandle(foreign.Handle()), EDatabaseError);
 
