@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -274,6 +275,14 @@ void TNumEdit::keyPressEvent(QKeyEvent* event)
 {
     const QString typed = TypedCharacters(*event);
     if (typed.isEmpty()) {
+        // Keys that type nothing move the caret, select or delete. A key held with Alt or Meta that
+        // would still type its text (the line edit inserts it) is no character here: it travels on
+        // to the window, where its shortcuts live.
+        const QString text = event->text();
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) {
+            event->ignore();
+            return;
+        }
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -285,6 +294,22 @@ void TNumEdit::keyPressEvent(QKeyEvent* event)
         event->ignore();
     else
         event->accept();
+}
+
+void TNumEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Text composed by an input method goes through the same rules as typed text; the composition
+    // shown while it is under way is the input method's business.
+    const QString commit = event->commitString();
+    if (commit.isEmpty() && event->replacementLength() == 0) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&rest);
+    for (QChar ch : commit)
+        if (ch.isPrint()) TypeCharacter(ch);
+    event->accept();
 }
 
 void TNumEdit::TypeCharacter(QChar ch)

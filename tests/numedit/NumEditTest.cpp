@@ -7,9 +7,11 @@
 #include "platform/ui/Form.h"
 #include "src/data/ModuleFormat.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -94,6 +96,23 @@ protected:
                 QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             else if (name == "CtrlV")
                 QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            else if (name == "CtrlC")
+                QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+            else if (name == "CtrlX")
+                QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+            else if (name == "CtrlLeft")
+                QTest::keyClick(edit, Qt::Key_Left, Qt::ControlModifier);
+            else if (name == "CtrlShiftLeft")
+                QTest::keyClick(edit, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+            else if (name == "AltA")
+                QTest::keyClick(edit, Qt::Key_A, Qt::AltModifier);
+            else if (name == "AltX")
+                QTest::keyClick(edit, Qt::Key_X, Qt::AltModifier);
+            else if (name == "Alt5")
+                QTest::keyClick(edit, Qt::Key_5, Qt::AltModifier);
+            else if (name == "MetaA")
+                QTest::keyClick(edit, Qt::Key_A, Qt::MetaModifier);
+
             else if (name == "SelAll")
                 edit->selectAll();
             else
@@ -170,7 +189,23 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"LetterRefused", "pt", 2, "1a2", "12", 2, 1},
         TypingCase{"SpaceAndPlusRefused", "pt", 2, "1 +2", "12", 2, 2},
         TypingCase{"EnterRefused", "pt", 0, "12{Enter}", "12", 2, 1},
-        TypingCase{"CtrlAIsAControlCharacter", "pt", 0, "12{CtrlA}3", "123", 3, 1}),
+        TypingCase{"CtrlAIsAControlCharacter", "pt", 0, "12{CtrlA}3", "123", 3, 1},
+        // Keys held with Alt or Meta type nothing; modified keys still move the caret.
+        TypingCase{"AltLettersTypeNothing", "pt", 2, "1{AltA}{AltX}", "1", 1, 0},
+        TypingCase{"AltDigitTypesNothing", "pt", 2, "1{Alt5}2", "12", 2, 0},
+        TypingCase{"MetaLetterTypesNothing", "pt", 2, "1{MetaA}2", "12", 2, 0},
+        TypingCase{"CtrlArrowMovesTheCaret", "pt", 2, "123{CtrlLeft}4", "4123", 1, 0},
+        TypingCase{"CtrlShiftArrowSelects", "pt", 2, "123{CtrlShiftLeft}5", "5", 1, 0},
+        // The separator over the whole text replaces it (entering selects it all).
+        TypingCase{"SeparatorOverWholeSelection", "pt", 2, ",5", ",5", 2, 0},
+        TypingCase{"SeparatorOverWholeSelectionNoDecimals", "pt", 0, "7{SelAll},", "7", 1, 1},
+        // Nothing before the minus sign: Backspace and the clipboard keys are refused there too.
+        TypingCase{"BackspaceAtStartOfNegative", "pt", 2, "15-{Home}{BS}", "-15", 0, 1},
+        TypingCase{"CtrlCAtStartOfNegative", "pt", 2, "15-{Home}{CtrlC}", "-15", 0, 1},
+        TypingCase{"CtrlXAtStartOfNegative", "pt", 2, "15-{Home}{CtrlX}", "-15", 0, 1},
+        TypingCase{"CtrlCWithoutBeep", "pt", 2, "12,3{SelAll}{CtrlC}", "12,3", -1, 0},
+        TypingCase{"CtrlXWithoutBeep", "pt", 2, "12,3{ShiftLeft}{CtrlX}", "12,", 3, 0},
+        TypingCase{"CtrlXOfWholeNegative", "pt", 2, "15-{SelAll}{CtrlX}", "", 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NumEditTest, SeparatorsAreReadAtTheMomentOfUse)
@@ -198,6 +233,41 @@ TEST_F(NumEditTest, KeyPressHandlerSeesTheRawCharacterFirst)
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1], u'.'); // before the separator mapping
     EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(NumEditTest, ClipboardKeysCopyAndCutTheSelection)
+{
+    Focus(edit);
+    Type("-12,5{SelAll}{CtrlC}");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "-12,5");
+    Type("{End}{ShiftLeft}{ShiftLeft}{CtrlX}");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), ",5");
+    EXPECT_EQ(edit->text(), "-12");
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(NumEditTest, AltKeysRunTheWindowsShortcutsAndTypeNothing)
+{
+    int triggered = 0;
+    auto* action = new QAction(window.get());
+    action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    window->addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++triggered; });
+    Focus(edit);
+    Type("7{AltX}{AltA}");
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(edit->text(), "7");
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(NumEditTest, InputMethodTextFollowsTheCharacterRules)
+{
+    Focus(edit);
+    QInputMethodEvent composed;
+    composed.setCommitString("1a2.5x");
+    QApplication::sendEvent(edit, &composed);
+    EXPECT_EQ(edit->text(), "12,5");
+    EXPECT_EQ(beeps, 2);
 }
 
 TEST_F(NumEditTest, ReadOnlyTextIsNeverChangedByTheRules)
