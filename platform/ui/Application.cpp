@@ -62,15 +62,17 @@ Application::Application()
 
 Application::~Application()
 {
-    // Newest first, so a window created by another is gone before its creator.
-    for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) {
+    // Newest first, so a window created by another is gone before its creator. The list is taken
+    // apart first: each window leaves it as it goes.
+    const std::vector<QPointer<QWidget>> owned = std::move(owned_);
+    owned_.clear();
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
         if (!*it) continue;
         if (auto* form = qobject_cast<Form*>(it->data()))
             form->Free();
         else
             delete it->data();
     }
-    owned_.clear();
     for (auto it = helpers_.rbegin(); it != helpers_.rend(); ++it)
         delete it->data();
     helpers_.clear();
@@ -118,20 +120,21 @@ void Application::ProcessMessages()
 void Application::Own(QWidget* window)
 {
     owned_.emplace_back(window);
+    // The entry goes with its window, so windows freed meanwhile (one report window per call)
+    // leave nothing behind.
+    QObject::connect(window, &QObject::destroyed, [window] {
+        if (instance) instance->Disown(window);
+    });
 }
 
 void Application::Disown(QWidget* window)
 {
-    for (auto& w : owned_)
-        if (w == window) w = nullptr;
+    std::erase_if(owned_, [window](const QPointer<QWidget>& w) { return w.isNull() || w.data() == window; });
 }
 
 int Application::OwnedCount() const
 {
-    int n = 0;
-    for (const auto& w : owned_)
-        if (w) ++n;
-    return n;
+    return static_cast<int>(owned_.size());
 }
 
 } // namespace zorva

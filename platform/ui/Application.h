@@ -39,9 +39,11 @@ public:
     // Runs the events waiting in the queue (and deferred deletions).
     void ProcessMessages();
 
-    // Windows owned by the application object are destroyed at `Shutdown`, newest first.
+    // Windows owned by the application object are destroyed at `Shutdown`, newest first. A window
+    // destroyed earlier leaves the list by itself.
     void Own(QWidget* window);
     void Disown(QWidget* window);
+    // The entries held: one per live owned window.
     int OwnedCount() const;
     // Helper objects of the platform (the event dispatcher), destroyed at `Shutdown` after the windows.
     void Adopt(QObject* helper);

@@ -59,6 +59,13 @@ void Form::DoCreate()
     if (created_) return;
     created_ = true;
     if (OnCreate) Guard([this] { OnCreate(this); });
+    if (FormLifecycle().Created) Guard([this] { FormLifecycle().Created(*this); });
+}
+
+FormLifecycleWatch& FormLifecycle()
+{
+    static FormLifecycleWatch watch;
+    return watch;
 }
 
 void Form::DoDestroy()
@@ -66,6 +73,7 @@ void Form::DoDestroy()
     if (destroyed_) return;
     destroyed_ = true;
     if (OnDestroy) Guard([this] { OnDestroy(this); });
+    if (FormLifecycle().Destroyed) Guard([this] { FormLifecycle().Destroyed(*this); });
     // Owned windows go after their owner's destroy event, as their owner frees them.
     for (Form* child : findChildren<Form*>(QString(), Qt::FindDirectChildrenOnly))
         child->DoDestroy();

@@ -121,6 +121,14 @@ template <class T, class... Args> T* CreateForm(Args&&... args)
     return form;
 }
 
+// Sees every window's create and destroy events from outside, after the window's own handlers
+// (tools and tests that check a window went through its whole lifecycle). Unset by default.
+struct FormLifecycleWatch {
+    std::function<void(Form& form)> Created;
+    std::function<void(Form& form)> Destroyed;
+};
+FormLifecycleWatch& FormLifecycle();
+
 // The window a widget lies in, when it is a Form.
 Form* GetParentForm(QWidget* widget);
 

@@ -15,6 +15,7 @@
 #include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
 
 #include <QLocale>
+#include <QPointer>
 
 #include <cmath>
 #include <memory>
@@ -141,20 +142,25 @@ bool ClocksAgree(zorva::DateTime server, zorva::DateTime local)
 void ReportWork(bool modal)
 {
     CheckUsable();
-    auto window = std::make_unique<TF_Relatorio_Conferencia_Nota_Entrada>(nullptr);
-    F_Relatorio_Conferencia_Nota_Entrada = window.get();
-    zorva::Application::Instance().Own(window.get());
+    // Created and freed as every window of the module is, so its create event runs now (the clock
+    // check may refuse to show it) and its destroy event runs in modal mode too.
+    auto* window = zorva::CreateForm<TF_Relatorio_Conferencia_Nota_Entrada>(nullptr);
+    F_Relatorio_Conferencia_Nota_Entrada = window;
+    zorva::Application::Instance().Own(window);
+    // A modeless window the user closes and releases takes the reference with it.
+    QObject::connect(window, &QObject::destroyed, [window] {
+        if (F_Relatorio_Conferencia_Nota_Entrada == window) F_Relatorio_Conferencia_Nota_Entrada = nullptr;
+    });
+    QPointer<TF_Relatorio_Conferencia_Nota_Entrada> alive(window);
     auto forget = [&] {
-        if (F_Relatorio_Conferencia_Nota_Entrada == window.get())
-            F_Relatorio_Conferencia_Nota_Entrada = nullptr;
-        window.reset();
+        if (F_Relatorio_Conferencia_Nota_Entrada == window) F_Relatorio_Conferencia_Nota_Entrada = nullptr;
+        if (alive) alive->Free();
     };
     try {
         const zorva::DateTime server = DataHoraServidor();
         const zorva::DateTime local = LocalClock()();
         if (!modal) {
-            window->Show();
-            window.release(); // lives until the library unloads (or the user closes and releases it)
+            window->Show(); // lives until the library unloads (or the user closes and releases it)
             return;
         }
         if (ClocksAgree(server, local))

@@ -4,6 +4,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Modal.h"
 #include "src/data/U_Datamodule_Library.h"
 #include "src/data/U_ZORVA.h"
@@ -191,6 +192,72 @@ TEST_F(Spine, ModelessReportsSkipTheCheckAndLiveUntilUnload)
     Unload();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
+}
+
+// Watches the report window's create and destroy events, with the modal requests in between.
+class ReportLifecycle : public Spine {
+protected:
+    void SetUp() override
+    {
+        Spine::SetUp();
+        auto isReport = [](zorva::Form& f) { return f.Name() == "F_Relatorio_Conferencia_Nota_Entrada"; };
+        zorva::FormLifecycle().Created = [this, isReport](zorva::Form& f) {
+            if (isReport(f)) events.push_back("create");
+        };
+        zorva::FormLifecycle().Destroyed = [this, isReport](zorva::Form& f) {
+            if (isReport(f)) events.push_back("destroy");
+        };
+    }
+    void TearDown() override
+    {
+        zorva::FormLifecycle() = {};
+        Spine::TearDown();
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(ReportLifecycle, EveryExportPathRunsCreateAndDestroy)
+{
+    DBSync(nullptr, host.Handle(), nullptr);
+    const DateTime server = DateTime::Encode(2024, 6, 10, 12, 0, 0);
+    zorva::SetOracleClock([&] { return server; });
+    zorva::ScopedModalHook hook([&](zorva::ModalRequest& r) {
+        events.push_back(r.kind == zorva::ModalRequest::Kind::Message ? "message" : "shown");
+        return r.kind == zorva::ModalRequest::Kind::Message ? int(zorva::mrOk) : int(zorva::mrCancel);
+    });
+    const int shared = zorva::Application::Instance().OwnedCount();
+
+    LocalClock() = [&] { return DateTime(server.Days() + 1); }; // refused: never shown
+    ex_relatorio_conferencia_nota_entrada(nullptr, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"create", "message", "destroy"}));
+
+    events.clear();
+    LocalClock() = [&] { return server; };
+    ex_relatorio_conferencia_nota_entrada(nullptr, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"create", "shown", "destroy"}));
+
+    events.clear();
+    ex_relatorio_conferencia_nota_entrada(nullptr, 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"create"}));
+    // A modeless window the user closes goes through its destroy event and takes the reference.
+    QPointer<QWidget> modeless = F_Relatorio_Conferencia_Nota_Entrada;
+    ASSERT_TRUE(modeless);
+    F_Relatorio_Conferencia_Nota_Entrada->Release();
+    zorva::Application::Instance().ProcessMessages();
+    EXPECT_TRUE(modeless.isNull());
+    EXPECT_EQ(F_Relatorio_Conferencia_Nota_Entrada, nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"create", "destroy"}));
+
+    // Freed windows leave no entry in the application object's list, however many calls ran.
+    for (int i = 0; i < 5; ++i)
+        ex_relatorio_conferencia_nota_entrada(nullptr, 1);
+    EXPECT_EQ(zorva::Application::Instance().OwnedCount(), shared);
+
+    events.clear();
+    ex_relatorio_conferencia_nota_entrada(nullptr, 0);
+    LibExit();
+    Unload(); // the library's unload destroys the modeless window through its destroy event
+    EXPECT_EQ(events, (std::vector<std::string>{"create", "destroy"}));
 }
 
 TEST_F(Spine, AFailingServerClockLeavesNoWindowBehind)
