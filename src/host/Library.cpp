@@ -18,7 +18,7 @@
 #include <QPointer>
 
 #include <cmath>
-#include <memory>
+#include <cstdint>
 
 namespace sup055 {
 
@@ -38,12 +38,23 @@ std::string& StartUpError()
     return message;
 }
 
+std::string& StartUpNotice()
+{
+    static std::string message;
+    return message;
+}
+
 bool tornDown = false;
 
 void CheckUsable()
 {
     if (!StartUpError().empty()) throw zorva::Exception("The report module did not start: " + StartUpError());
     if (tornDown || !DataModule_Library) throw zorva::Exception("The report module has been shut down");
+    if (!StartUpNotice().empty()) {
+        const std::string notice = std::move(StartUpNotice());
+        StartUpNotice().clear();
+        throw zorva::Exception(notice);
+    }
 }
 
 // Frees a shared instance the way the tear-down requires: the reference is cleared first.
@@ -76,6 +87,11 @@ template <class T> void ReleaseForm(T*& reference)
 void SetStartUpError(std::string message)
 {
     StartUpError() = std::move(message);
+}
+
+void SetStartUpNotice(std::string message)
+{
+    StartUpNotice() = std::move(message);
 }
 
 void InitializeComponentPack()
@@ -127,8 +143,11 @@ void DBSyncWork(zorva::Connection* handle)
     db.Params.SetText(parameters);
     db.SetHandle(handle);
 
+    // A value that is no whole number of the dispatcher's range selects 1 (never a narrowed number).
     std::int64_t language = 1;
-    if (!zorva::TryStrToInt(db.Params.Values("LANGUAGE"), language)) language = 1;
+    if (!zorva::TryStrToInt(db.Params.Values("LANGUAGE"), language) || language < INT32_MIN ||
+        language > INT32_MAX)
+        language = 1;
     DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(static_cast<int>(language));
 }
 

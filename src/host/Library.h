@@ -45,6 +45,9 @@ void Unload();
 
 // A failure of the start-up block, raised by every export (a loader cannot report it).
 void SetStartUpError(std::string message);
+// An error the start-up block met and went on (it could show no message box then): the next export
+// raises it, once.
+void SetStartUpNotice(std::string message);
 
 // True when the server clock S and the local clock L differ by no more than three hours.
 bool ClocksAgree(zorva::DateTime server, zorva::DateTime local);

@@ -6,6 +6,8 @@
 // application object is destroyed (a post routine of Qt's), and an unload during the process's
 // exit leaves what is left to the system instead of touching Qt.
 #include "platform/core/Exceptions.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/GuiPlatform.h"
 #include "src/host/Library.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -27,6 +30,8 @@ void EnsureApplication()
                 "The host's application object has no user interface; the report module needs one");
         return;
     }
+    // Qt would end the host's process when no platform can start: say so through the exports.
+    if (!zorva::GuiPlatformCanStart()) throw zorva::Exception(zorva::kNoDisplayMessage);
     static int argc = 1;
     static char name[] = "sup055";
     static char* argv[] = {name, nullptr};
@@ -53,7 +58,24 @@ __attribute__((constructor)) void OnLoad()
     try {
         EnsureApplication();
         qAddPostRoutine(OnApplicationDestroyed);
-        sup055::StartUp();
+        // No message box may open while the host is still loading the library and has no window
+        // to show it over: an error of the start-up (a malformed translation file) is raised by the
+        // first export instead.
+        zorva::Application& app = zorva::Application::Instance();
+        const auto showException = app.ShowException;
+        std::string notice;
+        if (!zorva::ApplicationCanShowWindows())
+            app.ShowException = [&notice](const zorva::Exception& e) {
+                if (notice.empty()) notice = e.Message();
+            };
+        try {
+            sup055::StartUp();
+        } catch (...) {
+            app.ShowException = showException;
+            throw;
+        }
+        app.ShowException = showException;
+        if (!notice.empty()) sup055::SetStartUpNotice(notice);
     } catch (const std::exception& e) {
         sup055::SetStartUpError(e.what());
     } catch (...) {

@@ -1,12 +1,16 @@
 // The shared library as a host uses it: loaded with dlopen, driven through the three exported
-// symbols, and unloaded, with a modeless report window still open.
+// symbols, and unloaded, with a modeless report window still open; and as hosts without a user
+// interface load it, in a child process that must survive.
 #include "SpineFixture.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/ui/GuiPlatform.h"
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -82,6 +86,62 @@ TEST_F(Load, AHostThatEndsWithTheLibraryStillLoadedExitsCleanly)
         EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
         EXPECT_FALSE(err.contains("Sanitizer") || err.contains("runtime error")) << err.toStdString();
     }
+}
+
+// Runs the headless host (from `folder` when given) with `environment` and the exports to call;
+// answers its output, failing when it did not end normally.
+QString RunHeadlessHost(const QProcessEnvironment& environment, const QStringList& exports,
+                        const QString& folder = {})
+{
+    QString program = HEADLESS_HOST;
+    if (!folder.isEmpty()) {
+        program = folder + "/headless_host";
+        EXPECT_TRUE(QFile::copy(HEADLESS_HOST, program));
+    }
+    QProcess host;
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(program, QStringList{SUP055_LIBRARY} + exports);
+    const bool finished = host.waitForFinished(120000);
+    if (!finished) host.kill();
+    EXPECT_TRUE(finished) << "the host hangs";
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << "the host died";
+    EXPECT_EQ(host.exitCode(), 0);
+    return QString::fromUtf8(host.readAllStandardOutput());
+}
+
+QProcessEnvironment WithoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+        env.remove(name);
+    return env;
+}
+
+TEST(HeadlessHost, WithoutADisplayTheHostSurvivesAndEveryExportSaysWhy)
+{
+    const QString output = RunHeadlessHost(WithoutDisplay(), {"dbsync", "report", "libexit"});
+    const QString why = QString("error: The report module did not start: ") + zorva::kNoDisplayMessage;
+    EXPECT_EQ(output, "load: ok\nDBSync: " + why + "\nreport: " + why + "\nLibExit: " + why + "\nunloaded\n");
+}
+
+TEST(HeadlessHost, AMalformedTranslationFileIsRaisedByTheFirstExportNotShown)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile ini(folder.filePath("traducaodevexpress.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Broken\nno section closes here\n");
+    ini.close();
+    QProcessEnvironment env = WithoutDisplay();
+    env.insert("QT_QPA_PLATFORM", "offscreen"); // a batch host: no window can be shown to anyone
+    const QStringList lines =
+        RunHeadlessHost(env, {"libexit", "libexit"}, folder.path()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[1].startsWith("LibExit: error: ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("traducaodevexpress.ini")) << lines[1].toStdString();
+    // Raised once: the module goes on without the translations.
+    EXPECT_EQ(lines[2], "LibExit: ok");
 }
 
 } // namespace

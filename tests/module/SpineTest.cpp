@@ -53,7 +53,9 @@ TEST_F(Spine, StartUpCreatesTheDataModuleWithoutTouchingTheDatabase)
 
 TEST_F(Spine, LanguageComesFromTheHandedOverParameters)
 {
-    const std::pair<const char*, int> cases[] = {{"2", 2}, {"3", 3}, {"abc", 1}, {nullptr, 1}};
+    // Numbers beyond 32 bits select 1, not what their low bits say (4294967298 would be 2).
+    const std::pair<const char*, int> cases[] = {{"2", 2},     {"3", 3},          {"abc", 1},
+                                                 {nullptr, 1}, {"4294967298", 1}, {"-8589934589", 1}};
     for (const auto& [value, expected] : cases) {
         if (value) AddSessionRow("*BDE*LANGUAGE", value, 1);
         DBSync(nullptr, host.Handle(), nullptr);
