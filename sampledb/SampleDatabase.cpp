@@ -15,6 +15,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Settings.h"
 #include "platform/core/Strings.h"
 #include "platform/db/Driver.h"
 #include "platform/sqlite/OracleEngine.h"
@@ -1274,11 +1275,7 @@ void CheckPassword(const std::string& password)
         throw Exception(
             "The password of the database role ZORVA_USER is not set: set the environment variable "
             "ZORVA_ROLE_PASSWORD, or role_password in zorva.conf of your configuration folder");
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    bool usable = letter(password[0]) && password.size() <= 30;
-    for (char c : password)
-        usable = usable && (letter(c) || (c >= '0' && c <= '9'));
-    if (!usable)
+    if (!IsValidRolePassword(password))
         throw Exception("The password of the database role ZORVA_USER must begin with a letter and hold only "
                         "letters and digits, at most 30");
 }
@@ -1287,31 +1284,7 @@ void CheckPassword(const std::string& password)
 
 std::string RolePasswordSetting()
 {
-    if (const char* env = std::getenv("ZORVA_ROLE_PASSWORD"); env && *env) return env;
-    std::string folder;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        folder = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = std::string(home) + "/.config";
-    if (folder.empty()) return {};
-    std::ifstream file(folder + "/zorva/zorva.conf");
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto eq = line.find('=');
-        if (eq == std::string::npos || line.empty() || line[0] == '#') continue;
-        std::string name = line.substr(0, eq);
-        while (!name.empty() && name.back() == ' ')
-            name.pop_back();
-        if (!SameText(name, "role_password")) continue;
-        std::string value = line.substr(eq + 1);
-        while (!value.empty() && value.front() == ' ')
-            value.erase(0, 1);
-        while (!value.empty() && value.back() == ' ')
-            value.pop_back();
-        return value;
-    }
-    return {};
+    return Setting("role_password");
 }
 
 namespace {

@@ -38,8 +38,8 @@ std::string PartialFileOf(const std::string& outFile);
 // The SQLite application id ("ZORV") that marks a database written by CreateSampleDatabase.
 inline constexpr std::uint32_t kApplicationId = 0x5A4F5256;
 
-// The role password setting: ZORVA_ROLE_PASSWORD, else "role_password=..." in zorva.conf of the
-// user's configuration folder ($XDG_CONFIG_HOME/zorva or ~/.config/zorva); "" when neither is set.
+// The role password setting (zorva::Setting "role_password": ZORVA_ROLE_PASSWORD, else zorva.conf of
+// the user's configuration folder); "" when neither is set.
 std::string RolePasswordSetting();
 
 // Largest invoice count the generator takes.

@@ -7,11 +7,8 @@ bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVA_TESTS=OFF >/dev/null
 cmake --build build
 mkdir -p out
-# The database role's password is a setting; without one, this run makes a random one of its own.
-if [ -z "${ZORVA_ROLE_PASSWORD:-}" ]; then
-  ZORVA_ROLE_PASSWORD=$(head -c 64 /dev/urandom | base32 | tr -dc 'A-Z0-9' | head -c 29)
-  export ZORVA_ROLE_PASSWORD
-fi
+# The database role's password is a setting; without one, sample-db makes one and stores it in the
+# user's settings file.
 # out/ is this job's own: --force replaces what an earlier or interrupted run left there.
 ./build/bin/zorva sample-db --out out/sample.db --invoices "${ZORVA_INVOICES:-200}" --seed 1 --force
 # The report for the whole sample period (every company), as a scheduled month-end job writes it;

@@ -2,9 +2,12 @@
 // the setting (ZORVA_ROLE_PASSWORD or role_password in zorva.conf), never from the command line,
 // where other users of the machine could read it. It replaces only a database it wrote unless
 // --force; Ctrl+C or a SIGTERM while it writes removes the partial file before the program ends.
+// When no role password is configured, a strong one is made and stored in the user's settings
+// file, so a first run works and the module finds it there.
 #include "apps/zorva/Commands.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Settings.h"
 #include "sampledb/SampleDatabase.h"
 #include "sampledb/SampleRoutines.h"
 
@@ -92,6 +95,12 @@ int SampleDbCommand(Args& args)
 
     try {
         options.RolePassword = sampledb::RolePasswordSetting();
+        if (options.RolePassword.empty()) {
+            options.RolePassword = GenerateRolePassword();
+            StoreSetting("role_password", options.RolePassword);
+            std::cout << "sample-db: no role password was configured; a new one is stored in "
+                      << SettingsFile() << '\n';
+        }
         const InterruptCleanup cleanup;
         options.OnPartialFile = TrackPartialFile;
         const auto counts = sampledb::CreateSampleDatabase(options);

@@ -2,10 +2,10 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/Settings.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Guard.h"
 #include "src/data/ModuleFormat.h"
-#include "src/data/ModuleSettings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,7 +25,7 @@ std::function<std::string()>& TDataModule_Library::ProgramFolder()
 zorva::Strings ShippedDatabaseParams()
 {
     zorva::Strings p;
-    p.Add("SERVER NAME=" + ModuleSetting("server_name"));
+    p.Add("SERVER NAME=" + zorva::Setting("server_name"));
     p.Add("NET PROTOCOL=TNS");
     p.Add("OPEN MODE=READ/WRITE");
     p.Add("SCHEMA CACHE SIZE=8");
@@ -43,8 +43,8 @@ zorva::Strings ShippedDatabaseParams()
     p.Add("ROWSET SIZE=20");
     p.Add("BLOBS TO CACHE=6144");
     p.Add("BLOB SIZE=8192");
-    p.Add("USER NAME=" + ModuleSetting("user_name"));
-    p.Add("PASSWORD=" + ModuleSetting("password"));
+    p.Add("USER NAME=" + zorva::Setting("user_name"));
+    p.Add("PASSWORD=" + zorva::Setting("password"));
     p.Add("DEFAULT COMPANY=1");
     return p;
 }
@@ -79,13 +79,15 @@ void TDataModule_Library::Database1AfterConnect(zorva::Database& Sender)
 {
     // The role password is a setting; it goes into the statement text (a role password cannot be
     // bound), so only letters and digits are accepted.
-    const std::string rolePassword = ModuleSetting("role_password");
+    const std::string rolePassword = zorva::Setting("role_password");
     if (rolePassword.empty())
-        throw zorva::EDatabaseError("The database role password is not configured (setting role_password)");
-    for (char c : rolePassword)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            throw zorva::EDatabaseError(
-                "The configured database role password holds characters other than letters and digits");
+        throw zorva::EDatabaseError(
+            "A senha do papel ZORVA_USER do banco de dados não está configurada: defina "
+            "ZORVA_ROLE_PASSWORD ou role_password em zorva.conf");
+    if (!zorva::IsValidRolePassword(rolePassword))
+        throw zorva::EDatabaseError(
+            "A senha configurada do papel ZORVA_USER deve começar com uma letra e ter só "
+            "letras e dígitos, no máximo 30");
 
     double company = 1;
     if (!zorva::TryStrToFloat(Sender.Params.Values("DEFAULT COMPANY"), company, ModuleFormat())) company = 1;

@@ -14,6 +14,7 @@
 #include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -121,6 +122,28 @@ TEST_F(Spine, AWrongRolePasswordStopsTheLoginSteps)
     Database1().Params.SetValue("SERVER NAME", path);
     EXPECT_THROW(EmpresaAtual(), zorva::EDatabaseError);
     EXPECT_TRUE(Database1().Connected()); // stays logged in
+    ::setenv("ZORVA_ROLE_PASSWORD", test::kRolePassword, 1);
+}
+
+TEST_F(Spine, TheOwnLoginReadsTheRolePasswordAsSampleDbDoes)
+{
+    // Blanks around the value, as an editor may leave them, are no part of the password.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    ASSERT_TRUE(QDir(config.path()).mkpath("zorva"));
+    QFile conf(config.filePath("zorva/zorva.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(QByteArray("  # the role\n  role_password = ") + test::kRolePassword + " \t\r\n");
+    conf.close();
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
+    ::unsetenv("ZORVA_ROLE_PASSWORD");
+    Database1().Params.SetValue("SERVER NAME", path);
+    EXPECT_NO_THROW(EmpresaAtual());
+    auto* connection = dynamic_cast<zorva::OracleConnection*>(Database1().Handle());
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->ActiveRole(), "ZORVA_USER");
+    ::setenv("XDG_CONFIG_HOME", savedConfig.constData(), 1);
     ::setenv("ZORVA_ROLE_PASSWORD", test::kRolePassword, 1);
 }
 

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Settings.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace zorva::sampledb::test {
 namespace {
@@ -255,14 +259,40 @@ protected:
     }
 };
 
+TEST_F(Command, AFirstRunWithoutAPasswordStoresAStrongOneInThePrivateSettingsFile)
+{
+    const QString out = dir_.filePath("first.db");
+    const std::string folder = dir_.path().toStdString() + "/zorva", conf = folder + "/zorva.conf";
+    QString text, err;
+    ASSERT_EQ(Zorva({"sample-db", "--out", out, "--invoices", "2"}, &text, &err), 0) << err.toStdString();
+    const std::string password = zorva::SettingInText(
+        [&] {
+            std::ifstream file(conf);
+            return std::string(std::istreambuf_iterator<char>(file), {});
+        }(),
+        "role_password");
+    EXPECT_TRUE(zorva::IsValidRolePassword(password)) << password;
+    EXPECT_EQ(password.size(), 30u);
+    // One line says where it went; the password itself is printed nowhere.
+    EXPECT_TRUE(text.contains(QString::fromStdString("stored in " + conf + "\n"))) << text.toStdString();
+    EXPECT_FALSE((text + err).contains(QString::fromStdString(password)));
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(conf).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    // The stored password opens the role, and a second run keeps it.
+    const QString enable = QString::fromStdString("SET ROLE ZORVA_USER IDENTIFIED BY " + password);
+    EXPECT_EQ(Zorva({"sql", "--db", out, enable}, &text, &err), 0) << err.toStdString();
+    ASSERT_EQ(Zorva({"sample-db", "--out", dir_.filePath("second.db"), "--invoices", "2"}, &text, &err), 0);
+    EXPECT_FALSE(text.contains("stored in"));
+    EXPECT_EQ(Zorva({"sql", "--db", dir_.filePath("second.db"), enable}, &text, &err), 0)
+        << err.toStdString();
+}
+
 TEST_F(Command, SampleDbWritesADatabaseThatZorvaSqlReads)
 {
     const QString out = dir_.filePath("cli.db");
     QString text, err;
-    EXPECT_EQ(Zorva({"sample-db", "--out", out, "--invoices", "5"}, &text, &err), 1);
-    EXPECT_TRUE(err.contains("ZORVA_ROLE_PASSWORD"));
-    EXPECT_FALSE(QFile::exists(out));
-
     setenv("ZORVA_ROLE_PASSWORD", TestRolePassword(), 1);
     EXPECT_EQ(Zorva({"sample-db", "--invoices", "5"}), 64);
     EXPECT_EQ(Zorva({"sample-db", "--out", out, "--invoices", "five"}), 64);
