@@ -35,6 +35,7 @@ int SqlCommand(Args& args);
 int SampleDbCommand(Args& args);
 // Needs the process arguments for the QApplication it creates.
 int GuiCommand(Args& args, int argc, char** argv);
+int LookupCommand(Args& args, int argc, char** argv);
 int ReportCommand(Args& args, int argc, char** argv);
 
 } // namespace zorva::app

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "src/forms/MensagemErro.h"
+#include "src/host/Exports.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -77,6 +78,7 @@ ModuleHost::ModuleHost()
     dbSync_ = Symbol<decltype(dbSync_)>(library_, "DBSync");
     report_ = Symbol<decltype(report_)>(library_, "ex_relatorio_conferencia_nota_entrada");
     libExit_ = Symbol<decltype(libExit_)>(library_, "LibExit");
+    lookup_ = dlsym(library_, "ex_pesquisa_global"); // optional: older modules have none
 }
 
 ModuleHost::~ModuleHost()
@@ -97,6 +99,18 @@ void ModuleHost::Report(bool modal)
 void ModuleHost::LibExit()
 {
     libExit_();
+}
+
+bool ModuleHost::OpenLookup(const Lookup& request, std::vector<std::string>& values)
+{
+    if (!lookup_) throw Exception("The report module has no lookup entry point");
+    const sup055_lookup_request r{
+        request.dialog,          request.sql.c_str(),        request.resultField,       request.defaultField,
+        request.defaultOperator, request.wordSearch ? 1 : 0, request.orderField.c_str()};
+    auto collect = [](const char* value, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(value);
+    };
+    return reinterpret_cast<LookupProc>(lookup_)(&r, collect, &values) != 0;
 }
 
 void ModuleHost::Unload()

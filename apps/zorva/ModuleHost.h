@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zorva {
 class Connection;
@@ -37,6 +38,16 @@ public:
     void DBSync(Connection* handle);
     void Report(bool modal);
     void LibExit();
+    // Opens a shared lookup dialog (see the module's lookup export); its values, and whether the user
+    // accepted.
+    struct Lookup {
+        int dialog = 1;
+        std::string sql;
+        int resultField = 1, defaultField = 1, defaultOperator = 1;
+        bool wordSearch = false;
+        std::string orderField;
+    };
+    bool OpenLookup(const Lookup& request, std::vector<std::string>& values);
     // Unloads the library (also done by the destructor).
     void Unload();
 
@@ -45,6 +56,7 @@ private:
     void (*dbSync_)(void*, Connection*, void*) = nullptr;
     void (*report_)(void*, unsigned char) = nullptr;
     void (*libExit_)() = nullptr;
+    void* lookup_ = nullptr;
 };
 
 } // namespace zorva::app

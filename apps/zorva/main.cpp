@@ -15,7 +15,9 @@ void PrintUsage()
                  "  zorva sample-db --out FILE [--invoices N] [--seed S] [--empty] [--force]\n"
                  "  zorva report --db FILE --from DD/MM/YYYY --to DD/MM/YYYY [--company N] [--supplier N]\n"
                  "               [--category N] [--invoice N] [--without-items] --pdf OUT\n"
-                 "  zorva gui --db FILE [--modeless] [--company N] [--language N]\n";
+                 "  zorva gui --db FILE [--modeless] [--company N] [--language N]\n"
+                 "  zorva lookup --db FILE --dialog 1|2|5 [--word-search] [--result N] [--field N]\n"
+                 "               [--operator N] [--order NAME] [SQL]\n";
 }
 
 } // namespace
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
         if (command == "sample-db") return SampleDbCommand(args);
         if (command == "gui") return GuiCommand(args, argc, argv);
         if (command == "report") return ReportCommand(args, argc, argv);
+        if (command == "lookup") return LookupCommand(args, argc, argv);
         if (command == "--help" || command == "help") {
             PrintUsage();
             return kExitOk;

@@ -7,6 +7,8 @@
 #include "src/host/Library.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,28 @@ SUP055_EXPORT void ex_relatorio_conferencia_nota_entrada(void* /*notRead*/, unsi
 SUP055_EXPORT void LibExit()
 {
     AtTheBoundary([] { sup055::LibExitWork(); });
+}
+
+SUP055_EXPORT int ex_pesquisa_global(const sup055_lookup_request* request, void (*emit)(const char*, void*),
+                                     void* context)
+{
+    bool accepted = false;
+    AtTheBoundary([&] {
+        if (!request || !request->sql) throw zorva::Exception("A lookup needs a SELECT");
+        sup055::LookupRequest r;
+        r.Dialog = request->dialog;
+        r.Sql = request->sql;
+        r.ResultField = request->resultField;
+        r.DefaultField = request->defaultField;
+        r.DefaultOperator = request->defaultOperator;
+        r.WordSearch = request->wordSearch != 0;
+        r.OrderField = request->orderField ? request->orderField : "";
+        const std::vector<std::string> values = sup055::LookupWork(r, accepted);
+        if (emit)
+            for (const std::string& v : values)
+                emit(v.c_str(), context);
+    });
+    return accepted ? 1 : 0;
 }
 
 } // extern "C"

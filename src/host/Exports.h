@@ -16,7 +16,25 @@ SUP055_EXPORT void ex_relatorio_conferencia_nota_entrada(void* notRead, unsigned
 // Tears the module down; the host unloads the library next.
 SUP055_EXPORT void LibExit();
 
+// For host programs (and their developers' tools): opens one of the shared lookup dialogs over a
+// SELECT, exactly as a host's own call of that dialog's `Open` would, and hands each returned value
+// to `emit` (with `context`). `dialog` is 1 (TF_PesquisaGlobal), 2 (TF_PesquisaGlobal2) or 5
+// (TF_PesquisaGlobal5); `wordSearch` non-zero shows the search panel; `orderField` may be null.
+// Returns 1 when the user accepted, 0 when they cancelled. Errors as the other exports.
+struct sup055_lookup_request {
+    int dialog;
+    const char* sql;
+    int resultField;
+    int defaultField;
+    int defaultOperator;
+    int wordSearch;
+    const char* orderField;
+};
+SUP055_EXPORT int ex_pesquisa_global(const sup055_lookup_request* request,
+                                     void (*emit)(const char* value, void* context), void* context);
+
 using DBSyncProc = void (*)(void*, zorva::Connection*, void*);
 using ReportProc = void (*)(void*, unsigned char);
 using LibExitProc = void (*)();
+using LookupProc = int (*)(const sup055_lookup_request*, void (*)(const char*, void*), void*);
 }

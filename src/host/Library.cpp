@@ -194,6 +194,41 @@ void ReportWork(bool modal)
     forget();
 }
 
+std::vector<std::string> LookupWork(const LookupRequest& request, bool& accepted)
+{
+    CheckUsable();
+    accepted = false;
+    zorva::Value result;
+    switch (request.Dialog) {
+    case 1:
+        F_PesquisaGlobal->Query.Close();
+        F_PesquisaGlobal->Query.SQL().Clear();
+        F_PesquisaGlobal->Query.SQL().SetText(request.Sql);
+        F_PesquisaGlobal->ResultField = request.ResultField;
+        F_PesquisaGlobal->WordSearch = request.WordSearch;
+        result = F_PesquisaGlobal->Open();
+        accepted = F_PesquisaGlobal->ModalResult() == zorva::mrOk;
+        break;
+    case 2:
+        result =
+            F_PesquisaGlobal2->Open(request.Sql, request.ResultField, request.DefaultField,
+                                    request.DefaultOperator, request.WordSearch ? pgWordSearch : pgSingle);
+        accepted = F_PesquisaGlobal2->ModalResult() == zorva::mrOk;
+        break;
+    case 5:
+        result = F_PesquisaGlobal5->Open(request.Sql, request.ResultField, request.DefaultField,
+                                         request.DefaultOperator,
+                                         request.WordSearch ? pgWordSearch : pgSingle, request.OrderField);
+        accepted = F_PesquisaGlobal5->ModalResult() == zorva::mrOk;
+        break;
+    default:
+        throw zorva::Exception("There is no lookup dialog " + std::to_string(request.Dialog));
+    }
+    std::vector<std::string> values;
+    if (accepted && !result.IsNull()) values.push_back(result.AsString(ModuleFormat()));
+    return values;
+}
+
 void LibExitWork()
 {
     CheckUsable();

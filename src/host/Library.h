@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -38,6 +39,20 @@ void StartUp();
 void DBSyncWork(zorva::Connection* handle);
 void ReportWork(bool modal);
 void LibExitWork();
+
+// A host's call of a shared lookup dialog (1, 2 or 5), as the lookup export receives it.
+struct LookupRequest {
+    int Dialog = 1;
+    std::string Sql;
+    int ResultField = 1;
+    int DefaultField = 1;
+    int DefaultOperator = 1;
+    bool WordSearch = false;
+    std::string OrderField;
+};
+// The values the dialog returned (one; none when the user cancelled or the value is Null);
+// `accepted` tells which. Exception on a dialog number the module has not.
+std::vector<std::string> LookupWork(const LookupRequest& request, bool& accepted);
 
 // The library's unload: destroys every window the application object still owns (modeless report
 // windows included), the shared instances LibExit did not free, and the application object.

@@ -330,3 +330,29 @@ TEST_F(LookupOperators, ADatabaseErrorReachesTheErrorWindowAndTheDialogStaysOpen
         });
     EXPECT_EQ(shown, std::vector<std::string>{"F_Erro"});
 }
+
+TEST_F(LookupOperators, TheLookupExportOpensTheSharedDialogAsAHostCallWould)
+{
+    std::vector<std::string> values;
+    auto collect = [](const char* value, void* context) {
+        static_cast<std::vector<std::string>*>(context)->push_back(value);
+    };
+    const std::string sql = kClientes;
+    sup055_lookup_request request{5, sql.c_str(), 2, 2, 1, 1, "NOME"};
+    zorva::ScopedModalHook hook([&](ModalRequest& r) -> int {
+        EXPECT_EQ(r.Window, F_PesquisaGlobal5);
+        F_PesquisaGlobal5->Query.Last();  // the user moves to the last row ...
+        F_PesquisaGlobal5->B_OK->click(); // ... and accepts it
+        return F_PesquisaGlobal5->ModalResult();
+    });
+    EXPECT_EQ(ex_pesquisa_global(&request, collect, &values), 1);
+    EXPECT_EQ(values, std::vector<std::string>{"PEDRO 50% SILVA"}); // ordered by NOME
+
+    values.clear();
+    request.dialog = 2;
+    zorva::ScopedModalHook cancel([](ModalRequest&) { return int(zorva::mrCancel); });
+    EXPECT_EQ(ex_pesquisa_global(&request, collect, &values), 0);
+    EXPECT_TRUE(values.empty());
+    request.dialog = 3;
+    EXPECT_THROW(ex_pesquisa_global(&request, collect, &values), zorva::Exception);
+}

@@ -1,0 +1,88 @@
+// zorva lookup: for developers of host programs. Opens one of the module's shared lookup dialogs over
+// a SELECT through the loaded library, exactly as a host's call would, and prints what the dialog
+// returned, one value a line. Exit 0 when the user accepted, 1 when they cancelled or on an error
+// (message on stderr), 64 on bad usage.
+#include "apps/zorva/Commands.h"
+#include "apps/zorva/HostDatabase.h"
+#include "apps/zorva/ModuleHost.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace zorva::app {
+namespace {
+
+int Number(Args& args, const std::string& flag, int fallback)
+{
+    const std::string text = args.Take(flag);
+    if (text.empty()) return fallback;
+    std::int64_t n = 0;
+    if (!TryStrToInt(text, n) || n < 0 || n > 1000000) throw UsageError{flag + " takes a whole number"};
+    return static_cast<int>(n);
+}
+
+} // namespace
+
+int LookupCommand(Args& args, int argc, char** argv)
+{
+    const std::string dbPath = args.Take("--db");
+    const std::string dialog = args.Take("--dialog");
+    ModuleHost::Lookup request;
+    request.wordSearch = args.TakeSwitch("--word-search");
+    request.resultField = Number(args, "--result", 1);
+    request.defaultField = Number(args, "--field", 1);
+    request.defaultOperator = Number(args, "--operator", 1);
+    request.orderField = args.Take("--order");
+    const std::vector<std::string> rest = args.Positionals();
+    if (dbPath.empty()) throw UsageError{"--db is required"};
+    if (dialog == "1" || dialog == "2" || dialog == "5")
+        request.dialog = dialog[0] - '0';
+    else if (dialog.empty())
+        throw UsageError{"--dialog is required"};
+    else
+        throw UsageError{"--dialog takes 1, 2 or 5"};
+    if (rest.size() > 1) throw UsageError{"unexpected argument " + rest[1]};
+    if (!rest.empty()) {
+        request.sql = rest[0];
+    } else {
+        std::ostringstream in;
+        in << std::cin.rdbuf();
+        request.sql = in.str();
+    }
+    while (!request.sql.empty() && (request.sql.back() == '\n' || request.sql.back() == '\r' ||
+                                    request.sql.back() == ' ' || request.sql.back() == ';'))
+        request.sql.pop_back();
+    if (request.sql.empty()) throw UsageError{"no SELECT given"};
+
+    // Opening a database never creates it.
+    if (!QFileInfo(QString::fromStdString(dbPath)).isFile()) {
+        std::cerr << "zorva lookup: Database file not found: " << dbPath << '\n';
+        return kExitError;
+    }
+    QApplication app(argc, argv);
+    try {
+        HostDatabase host(dbPath);
+        PrepareSession(host.GetDatabase(), 1, {dbPath, host.GetConnection().UserName(), 1, 1});
+        ModuleHost module;
+        module.DBSync(&host.GetConnection());
+        std::vector<std::string> values;
+        const bool accepted = module.OpenLookup(request, values);
+        module.LibExit();
+        module.Unload();
+        for (const std::string& v : values)
+            std::cout << v << '\n';
+        return accepted ? kExitOk : kExitError;
+    } catch (const Exception& e) {
+        std::cerr << "zorva lookup: " << e.Message() << '\n';
+        return kExitError;
+    }
+}
+
+} // namespace zorva::app
