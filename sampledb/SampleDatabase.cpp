@@ -1177,9 +1177,9 @@ void Generator::WriteInvoice(std::int64_t sequence, int index, int count, Case k
     if (especie == "NFE")
         accessKey = Value(AccessKey(random_, client ? 41 : supplier->Where->UfCode, issued,
                                     client ? client->Cnpj : supplier->Cnpj, serie, number));
-    const Value supplierCode = kind == Case::ReturnNoSupplier ? Value()
-                               : client                       ? Value(client->SupplierCode)
-                                                              : Value(supplier->Code);
+    // Built in place rather than copied out of a conditional, which GCC 12 reads as possibly uninitialised.
+    Value supplierCode;
+    if (kind != Case::ReturnNoSupplier) supplierCode = Value(client ? client->SupplierCode : supplier->Code);
     nota_.Insert({sequence,
                   company,
                   number,
