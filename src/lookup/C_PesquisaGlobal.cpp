@@ -5,6 +5,7 @@
 #include "src/data/ModuleFormat.h"
 #include "src/forms/C_Global_Form5.h"
 #include "src/forms/Glyphs.h"
+#include "src/lookup/LookupHelpers.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -17,24 +18,10 @@ using namespace zorva;
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
+using lookup::Trimmed;
+using lookup::WaitCursor;
+
 namespace {
-
-// Blanks and control characters, as trimming counts them.
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string Trimmed(const std::string& s)
-{
-    size_t begin = 0;
-    size_t end = s.size();
-    while (begin < end && IsBlank(s[begin]))
-        ++begin;
-    while (end > begin && IsBlank(s[end - 1]))
-        --end;
-    return s.substr(begin, end - begin);
-}
 
 std::string LowerAscii(std::string s)
 {
@@ -52,14 +39,6 @@ std::string Piece(const std::string& s, size_t from, size_t to)
 }
 
 // The hourglass for as long as the routine runs, whichever way it ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // The parameters of a query (names, types and values), kept across a change of its text.
 std::vector<Param> SaveParams(Query& query)
 {

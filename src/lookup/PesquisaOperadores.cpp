@@ -5,6 +5,7 @@
 #include "src/data/ModuleFormat.h"
 #include "src/forms/C_Global_Form5.h"
 #include "src/forms/Glyphs.h"
+#include "src/lookup/LookupHelpers.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -13,31 +14,10 @@ namespace sup055 {
 
 using namespace zorva;
 
+using lookup::Trimmed;
+using lookup::WaitCursor;
+
 namespace {
-
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string Trimmed(const std::string& s)
-{
-    size_t begin = 0;
-    size_t end = s.size();
-    while (begin < end && IsBlank(s[begin]))
-        ++begin;
-    while (end > begin && IsBlank(s[end - 1]))
-        --end;
-    return s.substr(begin, end - begin);
-}
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 int LastContaining(const Strings& sql, const char* marker)
 {
