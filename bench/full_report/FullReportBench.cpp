@@ -15,6 +15,7 @@
 // usage: full_report_bench [--invoices N] [--rounds R]
 #include "apps/zorva/ReportRun.h"
 
+#include "platform/core/Format.h"
 #include "platform/db/Driver.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDevices.h"
@@ -330,20 +331,9 @@ std::map<std::string, double> Figures(const std::string& line)
         const size_t eq = pair.find('=');
         if (eq != std::string::npos) {
             // Written by this program with a decimal point: read it back without the locale.
-            const std::string v = pair.substr(eq + 1);
-            double value = 0, scale = 0;
-            bool negative = false;
-            for (char c : v) {
-                if (c == '-')
-                    negative = true;
-                else if (c == '.')
-                    scale = 1;
-                else if (c >= '0' && c <= '9') {
-                    value = value * 10 + (c - '0');
-                    if (scale > 0) scale *= 10;
-                }
-            }
-            out[pair.substr(0, eq)] = (negative ? -value : value) / (scale > 0 ? scale : 1);
+            double value = 0;
+            if (zorva::TryParseDotNumber(std::string_view(pair).substr(eq + 1), value))
+                out[pair.substr(0, eq)] = value;
         }
         at = end + 1;
     }
