@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <set>
 #include <unordered_map>
@@ -198,10 +199,68 @@ struct Compiled {
     std::vector<std::vector<std::pair<int, oracle::HiddenParam>>> hidden;
 };
 
+// A statement's other texts, for the values of its "0 means all" binds (ZeroMeansAll in
+// OracleTranslator.h): at most this many per prepared text; past them the text as written runs.
+constexpr size_t kMaxVariants = 8;
+
 struct Prepared {
     std::shared_ptr<Compiled> compiled;
     std::vector<sqlite3_stmt*> stmts; // per step; null until first needed
+    // A single statement's variants by key (VariantKey); a null statement: that variant failed to
+    // prepare, the text as written runs instead.
+    std::vector<std::pair<std::uint64_t, sqlite3_stmt*>> variants;
+
+    void FinalizeAll()
+    {
+        for (sqlite3_stmt*& st : stmts) {
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
+        for (auto& v : variants)
+            sqlite3_finalize(v.second);
+        variants.clear();
+    }
 };
+
+// Which form a "0 means all" condition takes for X's value: 0 as written (a text, a date: what
+// Oracle makes of it is for the condition as written to say), 1 every row (a number equal to 0),
+// 2 the rows equal to X (any other number, or NULL).
+int ZeroMeansAllForm(const Value& x)
+{
+    switch (x.Kind()) {
+    case ValueKind::Null:
+        return 2;
+    case ValueKind::Integer:
+        return x.AsInteger() == 0 ? 1 : 2;
+    case ValueKind::Float:
+        return x.AsFloat() == 0.0 ? 1 : 2;
+    case ValueKind::Text:
+        // A text of length zero binds as NULL.
+        return x.AsString().empty() ? 2 : 0;
+    default:
+        return 0;
+    }
+}
+
+// The text of one step with each "0 means all" condition in the form `key` gives it.
+std::string VariantSql(const oracle::SqlText& text, const std::vector<int>& forms)
+{
+    std::string out;
+    size_t from = 0;
+    for (size_t i = 0; i < text.zeroMeansAll.size(); ++i) {
+        const auto& z = text.zeroMeansAll[i];
+        out.append(text.sql, from, z.at - from);
+        if (forms[i] == 1)
+            out += z.every;
+        else if (forms[i] == 2)
+            out += z.one;
+        else
+            out.append(text.sql, z.at, z.length);
+        from = z.at + z.length;
+    }
+    out.append(text.sql, from, std::string::npos);
+    return out;
+}
 
 } // namespace
 
@@ -417,8 +476,7 @@ struct OracleConnection::Impl : oracle::Catalog {
         programs.clear();
         for (auto& [text, pool] : idle)
             for (auto& p : pool)
-                for (sqlite3_stmt* st : p.stmts)
-                    sqlite3_finalize(st);
+                p.FinalizeAll();
         idle.clear();
     }
 
@@ -467,6 +525,9 @@ public:
             Stmt(0);
             Describe();
             single_ = true;
+            // 3^40 keys fit in 64 bits.
+            variable_ = !prog.block && !prog.steps[0].text.zeroMeansAll.empty() &&
+                        prog.steps[0].text.zeroMeansAll.size() <= 40;
         }
         impl_->live.insert(this);
     }
@@ -477,6 +538,8 @@ public:
         if (!impl_->db) return;
         for (sqlite3_stmt* st : p_.stmts)
             if (st) sqlite3_reset(st);
+        for (auto& v : p_.variants)
+            if (v.second) sqlite3_reset(v.second);
         if (!p_.compiled->program.cacheable) {
             Finalize();
             return;
@@ -485,19 +548,15 @@ public:
         if (pool.size() < kIdlePerText) {
             for (sqlite3_stmt* st : p_.stmts)
                 if (st) sqlite3_clear_bindings(st);
+            for (auto& v : p_.variants)
+                if (v.second) sqlite3_clear_bindings(v.second);
             pool.push_back(std::move(p_));
         } else {
             Finalize();
         }
     }
 
-    void Finalize()
-    {
-        for (sqlite3_stmt*& st : p_.stmts) {
-            sqlite3_finalize(st);
-            st = nullptr;
-        }
-    }
+    void Finalize() { p_.FinalizeAll(); }
 
     void Detach()
     {
@@ -521,7 +580,7 @@ public:
             bound_[k] = true;
             // A statement prepared whole binds at once; the steps of a block may be prepared later
             // and take the value then.
-            if (!single_) {
+            if (!single_ || variable_) {
                 values_[k] = value;
                 types_[k] = type;
             }
@@ -545,6 +604,8 @@ public:
         if (prog.steps.size() == 1 && prog.steps[0].kind == oracle::Step::Sql && !prog.block) {
             sqlite3_stmt* st = Stmt(0);
             sqlite3_reset(st);
+            if (variable_) st = Variant(st);
+            active_ = st;
             BindHidden(0, st);
             running_ = true;
             done_ = false;
@@ -582,8 +643,8 @@ public:
     bool Fetch(std::vector<Value>& row) override
     {
         CheckUsable();
-        if (!running_ || p_.stmts.empty() || !p_.stmts[0]) return false;
-        sqlite3_stmt* st = p_.stmts[0];
+        if (!running_ || !active_) return false;
+        sqlite3_stmt* st = active_;
         if (!hasRow_ && !done_) Step(st);
         if (!hasRow_) return false;
         const size_t n = columns_.size();
@@ -600,6 +661,8 @@ public:
     {
         for (sqlite3_stmt* st : p_.stmts)
             if (st) sqlite3_reset(st);
+        for (auto& v : p_.variants)
+            if (v.second) sqlite3_reset(v.second);
         running_ = hasRow_ = false;
         done_ = true;
     }
@@ -622,6 +685,44 @@ private:
                     if (static_cast<size_t>(s) == step) BindOne(st, index, values_[k], types_[k]);
             }
         }
+        return st;
+    }
+
+    // The statement to run for the values bound now: the text as written (`asWritten`), or the
+    // variant whose "0 means all" conditions take the forms these values call for, prepared the
+    // first time it is needed and bound with every value.
+    sqlite3_stmt* Variant(sqlite3_stmt* asWritten)
+    {
+        const oracle::SqlText& text = p_.compiled->program.steps[0].text;
+        std::vector<int> forms;
+        forms.reserve(text.zeroMeansAll.size());
+        std::uint64_t key = 0;
+        for (const auto& z : text.zeroMeansAll) {
+            forms.push_back(ZeroMeansAllForm(values_[static_cast<size_t>(z.param)]));
+            key = key * 3 + static_cast<std::uint64_t>(forms.back());
+        }
+        if (key == 0) return asWritten;
+        sqlite3_stmt* st = nullptr;
+        auto it =
+            std::find_if(p_.variants.begin(), p_.variants.end(), [&](auto& v) { return v.first == key; });
+        if (it != p_.variants.end()) {
+            st = it->second;
+            if (!st) return asWritten;
+            sqlite3_reset(st);
+        } else {
+            if (p_.variants.size() >= kMaxVariants) return asWritten;
+            try {
+                st = impl_->PrepareSql(VariantSql(text, forms));
+            } catch (const EDatabaseError&) {
+                // The text as written gives the same rows; never fail over a faster form.
+                p_.variants.emplace_back(key, nullptr);
+                return asWritten;
+            }
+            p_.variants.emplace_back(key, st);
+        }
+        for (size_t k = 0; k < values_.size(); ++k)
+            for (const auto& [step, index] : p_.compiled->positions[k])
+                if (step == 0) BindOne(st, index, values_[k], types_[k]);
         return st;
     }
 
@@ -799,6 +900,8 @@ private:
     bool done_ = true;
     bool detached_ = false;
     bool single_ = false;
+    bool variable_ = false;          // a single statement with "0 means all" conditions
+    sqlite3_stmt* active_ = nullptr; // the statement Execute ran (a variant or the text as written)
     size_t nextHint_ = 0;
     std::int64_t rowsAffected_ = 0;
 };
@@ -810,8 +913,7 @@ void OracleConnection::Impl::CloseAll()
     live.clear();
     for (auto& [text, pool] : idle)
         for (auto& p : pool)
-            for (sqlite3_stmt* st : p.stmts)
-                sqlite3_finalize(st);
+            p.FinalizeAll();
     idle.clear();
     programs.clear();
     db = nullptr;

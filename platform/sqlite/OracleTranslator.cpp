@@ -263,7 +263,94 @@ private:
         cur_ = &text;
         local_.clear();
     }
-    void End() { cur_ = nullptr; }
+    void End()
+    {
+        if (cur_) TakeZeroMeansAllMarks(*cur_);
+        cur_ = nullptr;
+    }
+
+    // ---- "0 means all" ----
+    // `column = DECODE(:X, 0, column, :X)` (either side of `=`) is printed as written, between
+    // marks that End() takes out again, recording where it stands and its two other forms. Marks
+    // are control characters that no text of ours holds; a source text holding one gets no marks.
+    static bool SameColumn(const Expr& a, const Expr& b)
+    {
+        if (a.kind != EK::Column || b.kind != EK::Column || a.mark || b.mark ||
+            a.parts.size() != b.parts.size())
+            return false;
+        for (size_t i = 0; i < a.parts.size(); ++i)
+            if (a.parts[i].text != b.parts[i].text || a.parts[i].quoted != b.parts[i].quoted) return false;
+        return true;
+    }
+
+    // The bind X when `e` is `column = DECODE(:X, 0, column, :X)`.
+    static const Expr* ZeroMeansAllBind(const Expr& e)
+    {
+        if (e.kind != EK::Binary || e.text != "=") return nullptr;
+        for (int side = 0; side < 2; ++side) {
+            const Expr& column = *e.args[static_cast<size_t>(side)];
+            const Expr& d = *e.args[static_cast<size_t>(1 - side)];
+            if (column.kind != EK::Column || d.kind != EK::Func || d.parts.size() != 1 || d.parts[0].quoted ||
+                d.parts[0].text != "DECODE" || d.args.size() != 4 || d.distinct || d.star)
+                continue;
+            const Expr& x = *d.args[0];
+            if (x.kind == EK::Bind && d.args[1]->kind == EK::Number && d.args[1]->text == "0" &&
+                SameColumn(column, *d.args[2]) && d.args[3]->kind == EK::Bind && d.args[3]->text == x.text)
+                return &x;
+        }
+        return nullptr;
+    }
+
+    std::string MarkZeroMeansAll(const Expr& e, Scope* scope, std::string asWritten)
+    {
+        const Expr* x = ZeroMeansAllBind(e);
+        if (!x || !cur_ || ddl_ || sql_.find('\x01') != std::string_view::npos) return asWritten;
+        const Expr& column = e.args[0]->kind == EK::Column ? *e.args[0] : *e.args[1];
+        const std::string c = PrintExpr(column, scope);
+        const std::string p = PrintExpr(*x, scope);
+        ZeroMeansAll z;
+        z.param = static_cast<int>(std::find(program_.params.begin(), program_.params.end(), x->text) -
+                                   program_.params.begin());
+        // X is not null here; keeping it in the text keeps the statement's parameter count.
+        z.every = "(" + c + " = " + c + " AND " + p + " IS NOT NULL)";
+        z.one = "(" + c + " = " + p + ")";
+        pendingZero_.push_back(std::move(z));
+        return "\x01" + std::to_string(pendingZero_.size() - 1) + "\x02" + asWritten + "\x03";
+    }
+
+    // Takes the marks out of `text.sql`, recording each marked condition's place.
+    void TakeZeroMeansAllMarks(SqlText& text)
+    {
+        std::string& sql = text.sql;
+        if (sql.find('\x01') == std::string::npos) {
+            pendingZero_.clear();
+            return;
+        }
+        std::string clean;
+        clean.reserve(sql.size());
+        size_t i = 0;
+        while (i < sql.size()) {
+            const size_t open = sql.find('\x01', i);
+            if (open == std::string::npos) {
+                clean.append(sql, i, std::string::npos);
+                break;
+            }
+            clean.append(sql, i, open - i);
+            const size_t mid = sql.find('\x02', open);
+            const size_t close = sql.find('\x03', mid);
+            size_t index = 0;
+            for (size_t k = open + 1; k < mid; ++k)
+                index = index * 10 + static_cast<size_t>(sql[k] - '0');
+            ZeroMeansAll z = pendingZero_.at(index);
+            z.at = clean.size();
+            z.length = close - mid - 1;
+            clean.append(sql, mid + 1, z.length);
+            text.zeroMeansAll.push_back(std::move(z));
+            i = close + 1;
+        }
+        sql = std::move(clean);
+        pendingZero_.clear();
+    }
 
     std::string Placeholder(int slot)
     {
@@ -1175,9 +1262,11 @@ private:
         case EK::Unary:
             if (e.text == "NOT") return "(NOT " + PrintExpr(*e.args[0], scope) + ")";
             return "(" + e.text + PrintExpr(*e.args[0], scope) + ")";
-        case EK::Binary:
-            return "(" + PrintExpr(*e.args[0], scope) + " " + e.text + " " + PrintExpr(*e.args[1], scope) +
-                   ")";
+        case EK::Binary: {
+            std::string s =
+                "(" + PrintExpr(*e.args[0], scope) + " " + e.text + " " + PrintExpr(*e.args[1], scope) + ")";
+            return MarkZeroMeansAll(e, scope, std::move(s));
+        }
         case EK::Chain:
             return PrintChain(e, scope);
         case EK::Case: {
@@ -1374,6 +1463,7 @@ private:
     Catalog& catalog_;
     Program program_;
     SqlText* cur_ = nullptr;
+    std::vector<ZeroMeansAll> pendingZero_;
     std::map<int, int> local_;
     bool allowMarks_ = false;
     bool rownumAllowed_ = false;

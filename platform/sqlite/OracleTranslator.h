@@ -24,8 +24,9 @@
 //    and arithmetic runs as calls of at most 100 operands; a text of more than 50,000 expressions
 //    (ORA-01795) or with nesting SQLite cannot take (ORA-01436) is refused at once;
 //  - DECODE as a CASE whose comparisons match NULL with NULL and convert to the first search
-//    value's type; NVL, SUBSTR, TO_CHAR, TRIM, UPPER, LOWER ... as the engine's own functions
-//    (OracleFunctions.h); LIKE is case-sensitive (the connection's like());
+//    value's type; `column = DECODE(:X, 0, column, :X)` ("0 means all") also in the two forms
+//    the connection picks from by X's value (ZeroMeansAll below); NVL, SUBSTR, TO_CHAR, TRIM, UPPER, LOWER
+//    ... as the engine's own functions (OracleFunctions.h); LIKE is case-sensitive (the connection's like());
 //  - ROWNUM as row_number() OVER () in a select list (in WHERE, `ROWNUM <= n` as LIMIT);
 //    SYSDATE and USER as hidden parameters set at each execution; DUAL;
 //  - package routines (GlobalRoutines()) called with or without parentheses, as SQL functions
@@ -66,11 +67,25 @@ std::string PhysicalTableName(std::string_view schema, std::string_view table);
 
 enum class HiddenParam { Sysdate = -1, User = -2 };
 
+// `column = DECODE(:X, 0, column, :X)`: X = 0 keeps every row whose column is not null, any other
+// X the rows whose column equals X. As written, the right side names the column itself, so SQLite
+// reads every row even when an index on the column would find the one wanted. `sql` holds the
+// condition as written (right for any value); the connection may run the text with the condition
+// in the form that suits the value X holds at that execution (and that lets SQLite use an index).
+struct ZeroMeansAll {
+    size_t at = 0; // the condition as written: sql.substr(at, length)
+    size_t length = 0;
+    int param = 0;     // X: an index into Program::params
+    std::string every; // for X = 0 (a number): the same rows as written, column NULL → NULL
+    std::string one;   // for any other number, or NULL: `column = X`, compared as written
+};
+
 // One SQLite statement. Its parameters are ?1..?n; slots[k] is what ?k+1 takes: an index into
 // Program::params, or a HiddenParam.
 struct SqlText {
     std::string sql;
     std::vector<int> slots;
+    std::vector<ZeroMeansAll> zeroMeansAll; // in order of `at`
 };
 
 struct Step {
