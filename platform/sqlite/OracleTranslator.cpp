@@ -959,6 +959,16 @@ private:
             limitOut = limit;
         }
 
+        std::vector<const Expr*> existsConditions;
+        const std::optional<size_t> existsOnly = ExistsOnlyTable(core, scope, plan, existsConditions);
+        if (existsOnly) {
+            std::vector<const Expr*> rest;
+            for (const Expr* c : plan.where)
+                if (std::find(existsConditions.begin(), existsConditions.end(), c) == existsConditions.end())
+                    rest.push_back(c);
+            plan.where = std::move(rest);
+        }
+
         std::string sql = "SELECT ";
         if (core.distinct) sql += "DISTINCT ";
         rownumAllowed_ = !aggregated;
@@ -985,6 +995,7 @@ private:
         sql += " FROM ";
         bool first = true;
         for (size_t idx : plan.order) {
+            if (existsOnly && idx == *existsOnly) continue;
             FromItem& f = core.from[idx];
             const auto& item = scope.items[idx];
             if (plan.outer[idx]) {
@@ -1024,13 +1035,19 @@ private:
             if (f.on) sql += " ON " + PrintCondition(*f.on, &scope);
             first = false;
         }
-        if (!plan.where.empty()) {
-            std::vector<std::string> where;
-            where.reserve(plan.where.size());
-            for (const Expr* c : plan.where)
-                where.push_back(PrintCondition(*c, &scope));
-            sql += " WHERE " + JoinBalanced(std::move(where), " AND ");
+        std::vector<std::string> where;
+        where.reserve(plan.where.size() + 1);
+        for (const Expr* c : plan.where)
+            where.push_back(PrintCondition(*c, &scope));
+        if (existsOnly) {
+            std::vector<std::string> own;
+            for (const Expr* c : existsConditions)
+                own.push_back(PrintCondition(*c, &scope));
+            where.push_back("EXISTS (SELECT 1 FROM " +
+                            FromItemText(core.from[*existsOnly], scope.items[*existsOnly], scope) +
+                            " WHERE " + JoinBalanced(std::move(own), " AND ") + ")");
         }
+        if (!where.empty()) sql += " WHERE " + JoinBalanced(std::move(where), " AND ");
         if (!core.groupBy.empty()) {
             sql += " GROUP BY ";
             for (size_t k = 0; k < core.groupBy.size(); ++k) {
@@ -1040,6 +1057,101 @@ private:
         }
         if (core.having) sql += " HAVING " + PrintCondition(*core.having, &scope);
         return sql;
+    }
+
+    // ---- a table DISTINCT only tests for ----
+    // In `SELECT DISTINCT` whose items name nothing of one plain inner table T, T only decides
+    // whether a row of the others is there at all: how many rows of T match does not change the
+    // distinct result. Joined as written, SQLite pairs every row of the others with every matching
+    // row of T and drops the copies afterwards (the cost objects of one item line, joined to every
+    // item of the same stock room, ran thousands of useless rows per call). Written as EXISTS over
+    // T with T's conditions, it stops at the first match; the distinct rows are the same.
+
+    // Whether `e` (or any query inside it) names a column qualified by `alias`, or, unqualified,
+    // one of `columns`.
+    static bool NamesTable(const Expr* e, const std::string& alias, const std::vector<std::string>& columns)
+    {
+        if (!e) return false;
+        if (e->kind == EK::Column) {
+            const auto& p = e->parts;
+            if (p.size() == 1) return std::find(columns.begin(), columns.end(), p[0].text) != columns.end();
+            for (size_t i = 0; i + 1 < p.size(); ++i)
+                if (p[i].text == alias) return true;
+            return false;
+        }
+        for (const auto& a : e->args)
+            if (NamesTable(a.get(), alias, columns)) return true;
+        return NamesTable(e->elseExpr.get(), alias, columns) ||
+               (e->sub && SelectNamesTable(*e->sub, alias, columns));
+    }
+
+    static bool SelectNamesTable(const Select& q, const std::string& alias,
+                                 const std::vector<std::string>& columns)
+    {
+        for (const auto& core : q.cores) {
+            if (core.paren && SelectNamesTable(*core.paren, alias, columns)) return true;
+            for (const auto& item : core.items)
+                if (!item.expr || NamesTable(item.expr.get(), alias, columns)) return true;
+            for (const auto& f : core.from)
+                if ((f.sub && SelectNamesTable(*f.sub, alias, columns)) ||
+                    NamesTable(f.on.get(), alias, columns))
+                    return true;
+            if (NamesTable(core.where.get(), alias, columns) || NamesTable(core.having.get(), alias, columns))
+                return true;
+            for (const auto& g : core.groupBy)
+                if (NamesTable(g.get(), alias, columns)) return true;
+        }
+        for (const auto& o : q.orderBy)
+            if (NamesTable(o.expr.get(), alias, columns)) return true;
+        return false;
+    }
+
+    static bool HasRownum(const Expr* e)
+    {
+        if (!e) return false;
+        if (IsWordColumn(*e, "ROWNUM")) return true;
+        for (const auto& a : e->args)
+            if (HasRownum(a.get())) return true;
+        return HasRownum(e->elseExpr.get());
+    }
+
+    // The FROM item to test with EXISTS, if the block has one (see above), and the conditions of
+    // WHERE that go with it.
+    std::optional<size_t> ExistsOnlyTable(SelectCore& core, Scope& scope, const JoinPlan& plan,
+                                          std::vector<const Expr*>& conditions)
+    {
+        if (!core.distinct || !core.groupBy.empty() || core.having || core.from.size() < 2)
+            return std::nullopt;
+        for (const auto& item : core.items)
+            if (!item.expr || HasAggregate(item.expr.get()) || HasRownum(item.expr.get()))
+                return std::nullopt;
+        for (const auto& f : core.from)
+            if (f.join != JoinKind::Comma || f.on) return std::nullopt;
+        for (const Expr* c : plan.where)
+            if (HasRownum(c)) return std::nullopt;
+        size_t inner = 0;
+        for (size_t i = 0; i < core.from.size(); ++i)
+            if (!plan.outer[i]) ++inner;
+        for (size_t t = 0; t < core.from.size(); ++t) {
+            const Scope::Item& item = scope.items[t];
+            if (plan.outer[t] || core.from[t].sub || item.physical.empty() || inner < 2) continue;
+            const std::vector<std::string> columns = catalog_.Columns(item.physical);
+            if (columns.empty()) continue;
+            bool named = false;
+            for (const auto& si : core.items)
+                named = named || NamesTable(si.expr.get(), item.alias, columns);
+            for (size_t o = 0; o < core.from.size() && !named; ++o)
+                for (const Expr* c : plan.on[o])
+                    named = named || NamesTable(c, item.alias, columns);
+            if (named) continue;
+            std::vector<const Expr*> mine;
+            for (const Expr* c : plan.where)
+                if (NamesTable(c, item.alias, columns)) mine.push_back(c);
+            if (mine.empty()) continue;
+            conditions = std::move(mine);
+            return t;
+        }
+        return std::nullopt;
     }
 
     std::string PrintStar(const SelectItem& item, Scope& scope, const JoinPlan& plan)
