@@ -9,7 +9,9 @@
 //     pages), the time from asking for the last page (as soon as page 1 shows) until the last page
 //     of the 2,000-page report is painted, and the bytes the viewer holds per page with its outline
 //     and thumbnails.
-// Usage: report_bench [--pages N] [--rounds R]. The last line is key=value figures.
+// Usage: report_bench [--pages N] [--rounds R] [--pdf-only] [--keep-pdf FILE]. The last line is
+// key=value figures; --pdf-only stops after the PDF rounds (for profiling the PDF path) and prints only
+// their figures; --keep-pdf copies the engine's PDF of the last round to FILE, to be looked at.
 #include "platform/core/Format.h"
 #include "platform/report/DataPipeline.h"
 #include "platform/report/Report.h"
@@ -382,13 +384,20 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int pages = 2000, rounds = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--pages"))
-            pages = std::max(4, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--rounds"))
-            rounds = std::max(1, std::atoi(argv[i + 1]));
+    bool pdfOnly = false;
+    QString keepPdf;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--pdf-only"))
+            pdfOnly = true;
+        else if (!std::strcmp(argv[i], "--pages") && i + 1 < argc)
+            pages = std::max(4, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--keep-pdf") && i + 1 < argc)
+            keepPdf = QString::fromLocal8Bit(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: report_bench [--pages N] [--rounds R]\n");
+            std::fprintf(stderr,
+                         "usage: report_bench [--pages N] [--rounds R] [--pdf-only] [--keep-pdf FILE]\n");
             return 64;
         }
     }
@@ -418,6 +427,14 @@ int main(int argc, char** argv)
         std::printf("round %d: engine %.0f ms, raw %.0f ms, ratio %.3f\n", r + 1, oursMs, rawMs,
                     oursMs / rawMs);
         std::fflush(stdout);
+    }
+    if (!keepPdf.isEmpty()) {
+        QFile::remove(keepPdf);
+        QFile::copy(ours, keepPdf);
+    }
+    if (pdfOnly) {
+        std::printf("pdf_ratio=%s pdf_peak_mb=%s\n", Num(Median(ratios), 3).c_str(), Num(peakMb, 1).c_str());
+        return 0;
     }
     const int subDocs = std::max(1, docs / 4);
     for (int r = 0; r < std::max(1, rounds / 2); ++r) {

@@ -6,6 +6,7 @@
 #include "platform/report/DataPipeline.h"
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportGenerator.h"
+#include "platform/report/ReportSpool.h"
 
 #include <QPrinter>
 
@@ -396,27 +397,52 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
             d->StartJob(*this);
             started.push_back(d);
         }
-        // A page total needs a counting run first (handlers run twice, as in any two-pass report);
-        // the screen fills the totals in when its last page exists, so page 1 shows at once.
-        bool streaming = false;
-        for (ReportDevice* d : devices)
-            streaming |= dynamic_cast<ScreenDevice*>(d) == nullptr;
-        int pageCount = 0;
-        if (streaming && generator.NeedsPageCount()) {
-            ReportGenerator counter(*this);
-            while (counter.NextPage())
-                ++pageCount;
-        }
-        generator.SetPageCount(pageCount);
-        absolutePageNo_ = 0;
-        while (!cancelled_) {
-            std::shared_ptr<ReportPage> page = generator.NextPage();
-            if (!page) break;
+        auto deliver = [&](std::shared_ptr<ReportPage> page) {
             for (ReportDevice* d : devices)
                 d->ReceivePage(page);
             absolutePageNo_ = page->PageNo;
             page.reset();
             if (OnEndPage) OnEndPage(*this);
+        };
+        // The screen fills page totals in when its last page exists, so page 1 shows at once. Devices
+        // that write pages as they come get them once the total is known: the report is generated once,
+        // its pages set aside until the last one exists, then sent with their totals filled in.
+        bool streaming = false;
+        for (ReportDevice* d : devices)
+            streaming |= dynamic_cast<ScreenDevice*>(d) == nullptr;
+        absolutePageNo_ = 0;
+        if (streaming && generator.NeedsPageCount()) {
+            PageSpool spool;
+            int pageCount = 0;
+            while (!cancelled_) {
+                std::shared_ptr<ReportPage> page = generator.NextPage();
+                if (!page) break;
+                ++pageCount;
+                if (generator.PageTotalsPlaceable()) spool.Add(*page);
+            }
+            if (generator.PageTotalsPlaceable()) {
+                for (int i = 0; i < pageCount && !cancelled_; ++i) {
+                    std::shared_ptr<ReportPage> page = spool.Read(i);
+                    page->ResolvePageTotals(pageCount);
+                    deliver(std::move(page));
+                }
+            } else if (!cancelled_) {
+                // A page total whose layout depends on its digits: a second run that knows the total
+                // (handlers run twice, as in any two-pass report).
+                ReportGenerator second(*this);
+                second.SetPageCount(pageCount);
+                while (!cancelled_) {
+                    std::shared_ptr<ReportPage> page = second.NextPage();
+                    if (!page) break;
+                    deliver(std::move(page));
+                }
+            }
+        } else {
+            while (!cancelled_) {
+                std::shared_ptr<ReportPage> page = generator.NextPage();
+                if (!page) break;
+                deliver(std::move(page));
+            }
         }
     } catch (...) {
         for (ReportDevice* d : started)

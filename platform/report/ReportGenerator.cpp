@@ -941,20 +941,12 @@ double ReportGenerator::LayoutText(TextComponent& c, const std::string& text, Co
     const double boxW = c.WidthMm();
     auto place = [&](const std::string& line, double lineY) {
         const double tw = fonts.WidthMm(font, line);
-        double boxX = x, width = boxW;
-        if (c.AutoSize) {
-            width = tw;
-            if (c.Alignment == TextAlignment::Right)
-                boxX = x + boxW - tw;
-            else if (c.Alignment == TextAlignment::Center)
-                boxX = x + (boxW - tw) / 2;
-        }
-        double tx = boxX;
-        if (c.Alignment == TextAlignment::Right)
-            tx = boxX + width - tw;
-        else if (c.Alignment == TextAlignment::Center)
-            tx = boxX + (width - tw) / 2;
-        const bool clip = !c.AutoSize && tw > width + 0.01;
+        const TextPlacement at = PlaceText(x, boxW, c.AutoSize, c.Alignment, tw);
+        const double boxX = at.BoxX, width = at.BoxWidth, tx = at.X;
+        const bool clip = at.Clip;
+        // A page total placed now is placed again once the total is known: exactly so only when the
+        // rest of its layout does not depend on its digits.
+        if (pageTotal && (c.WordWrap || (c.AutoSize && qAlpha(c.BackgroundColor)))) totalsPlaceable_ = false;
         if (qAlpha(c.BackgroundColor)) {
             out.rects.push_back({static_cast<float>(boxX), static_cast<float>(lineY),
                                  static_cast<float>(width), static_cast<float>(fonts.LineSpacingMm(font)),
@@ -970,10 +962,13 @@ double ReportGenerator::LayoutText(TextComponent& c, const std::string& text, Co
                         static_cast<std::uint16_t>(font),
                         -1};
         if (clip && tx < boxX) t.x = static_cast<float>(tx);
-        if (clip || pageTotal) {
+        if (pageTotal) {
+            t.extra = static_cast<std::int32_t>(out.extras.size());
+            out.extras.push_back({x, boxW, c.Alignment, clip, true, c.AutoSize});
+        } else if (clip) {
             t.extra = static_cast<std::int32_t>(out.extras.size());
             out.extras.push_back(
-                {static_cast<float>(boxX), static_cast<float>(width), c.Alignment, clip, pageTotal});
+                {static_cast<float>(boxX), static_cast<float>(width), c.Alignment, true, false, false});
         }
         out.text.append(line, 0, t.length);
         out.texts.push_back(t);

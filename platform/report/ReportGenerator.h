@@ -38,6 +38,10 @@ public:
     void SetPageCount(int count) { pageCount_ = count; }
     // The next page, or nullptr when the report is complete.
     std::shared_ptr<ReportPage> NextPage();
+    // Whether the page totals left open so far can be filled in after the last page
+    // (`ReportPage::ResolvePageTotals`) with the very result a run knowing the total would give. Not so
+    // when a page total wraps, or grows a coloured box, as then its digits change more than its place.
+    bool PageTotalsPlaceable() const { return totalsPlaceable_; }
 
     struct Content;
     struct Job;
@@ -81,6 +85,7 @@ private:
     int pageNo_ = 0;
     int pageCount_ = 0;
     bool started_ = false, done_ = false, empty_ = false;
+    bool totalsPlaceable_ = true;
     bool haveJob_ = false, jobStarted_ = false, bodyStarted_ = false;
     double offset_ = 0;
     double y_ = 0, limit_ = 0, bodyTop_ = 0;

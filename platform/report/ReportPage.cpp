@@ -43,6 +43,56 @@ std::string ReportPage::RunText(const TextRun& run) const
     return text;
 }
 
+TextPlacement PlaceText(double x, double boxWidth, bool autoSize, TextAlignment align, double textWidth)
+{
+    double boxX = x, width = boxWidth;
+    if (autoSize) {
+        width = textWidth;
+        if (align == TextAlignment::Right)
+            boxX = x + boxWidth - textWidth;
+        else if (align == TextAlignment::Center)
+            boxX = x + (boxWidth - textWidth) / 2;
+    }
+    double tx = boxX;
+    if (align == TextAlignment::Right)
+        tx = boxX + width - textWidth;
+    else if (align == TextAlignment::Center)
+        tx = boxX + (width - textWidth) / 2;
+    return {boxX, width, tx, !autoSize && textWidth > width + 0.01};
+}
+
+void ReportPage::ResolvePageTotals(int pageCount)
+{
+    PageCount = pageCount;
+    if (!Fonts) return;
+    for (TextRun& run : Texts) {
+        if (!(run.Font & TextRun::kHasExtra)) continue;
+        TextExtra& extra = Extras[run.Extra - 1u];
+        if (!extra.PageTotal) continue;
+        const int font = run.Font & TextRun::kFontMask;
+        const std::string text = RunText(run);
+        const double tw = Fonts->WidthMm(font, std::string_view(text));
+        const TextPlacement at = PlaceText(extra.BoxX, extra.BoxWidth, extra.AutoSize, extra.Align, tw);
+        // Positions pass through single precision as the layout's own records do.
+        run.Start = static_cast<std::uint32_t>(Text.size());
+        run.Length = static_cast<std::uint16_t>(std::min<size_t>(text.size(), 65535));
+        Text.append(text, 0, run.Length);
+        run.X = ToUnits(static_cast<float>(at.X));
+        run.Width = ToUnits(static_cast<float>(at.Clip ? at.BoxWidth : tw));
+        if (at.Clip) {
+            extra = {static_cast<float>(at.BoxX),
+                     static_cast<float>(at.BoxWidth),
+                     extra.Align,
+                     true,
+                     false,
+                     false};
+        } else {
+            run.Font &= static_cast<std::uint16_t>(~TextRun::kHasExtra);
+            run.Extra = 0;
+        }
+    }
+}
+
 std::vector<PageText> ReportPage::TextItems() const
 {
     std::vector<PageText> items;

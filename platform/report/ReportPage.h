@@ -35,13 +35,25 @@ struct TextRun {
 };
 
 // What only a few runs need: a clip box for text wider than its component, or the page total that is
-// known only when the last page exists ("Page 3 of 12").
+// known only when the last page exists ("Page 3 of 12"). A page total keeps its component's box, so
+// it can be placed in it again once its digits are known (`ReportPage::ResolvePageTotals`).
 struct TextExtra {
-    float BoxX = 0, BoxWidth = 0; // mm
+    double BoxX = 0, BoxWidth = 0; // mm
     TextAlignment Align = TextAlignment::Left;
     bool Clip = false;
     bool PageTotal = false; // the run's text is a pattern: "%p" page number, "%c" page count
+    bool AutoSize = false;  // a page total's box grows with its text
 };
+
+// Where one line of text `textWidth` wide goes in a component's box at `x`, `boxWidth` wide (mm):
+// the box it takes (an auto-sized box grows with its text, from the side its alignment keeps), the
+// text's left edge, and whether it must be clipped to the box. Layout and page totals resolved after
+// the last page both place text with it, so both place it alike.
+struct TextPlacement {
+    double BoxX, BoxWidth, X;
+    bool Clip;
+};
+TextPlacement PlaceText(double x, double boxWidth, bool autoSize, TextAlignment align, double textWidth);
 
 struct LineOp {
     float X1, Y1, X2, Y2; // mm
@@ -103,6 +115,9 @@ public:
 
     // The run's text as it prints (page totals resolved with PageCount, "?" while unknown).
     std::string RunText(const TextRun& run) const;
+    // Sets the page total and turns the runs waiting for it into plain runs, placed in their boxes as
+    // if the total had been known when the page was laid out.
+    void ResolvePageTotals(int pageCount);
     std::vector<PageText> TextItems() const;
     // All runs' texts in reading order (top to bottom, then left to right), one line per run.
     std::string PlainText() const;

@@ -2,6 +2,8 @@
 #include "ReportFixture.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/report/ReportGenerator.h"
+#include "platform/report/ReportSpool.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -160,4 +162,143 @@ TEST_F(Output, AnErrorInAHandlerEndsTheJobAndTheReportCanPrintAgain)
     report->DeviceType = "PDF";
     report->PdfFileName = dir.filePath("no/such/folder/x.pdf").toStdString();
     EXPECT_THROW(report->Print(), Exception);
+}
+
+namespace {
+
+// A device that writes pages as they come (as the PDF and the printer do) and keeps them.
+class StreamCapture : public ReportDevice {
+public:
+    void StartJob(Report&) override { pages.clear(); }
+    void ReceivePage(const std::shared_ptr<ReportPage>& page) override { pages.push_back(page); }
+    void EndJob(bool) override {}
+    std::vector<std::shared_ptr<ReportPage>> pages;
+};
+
+// What painting a run depends on: its text, place, width, font and clip box.
+std::string Runs(const ReportPage& page)
+{
+    std::string out;
+    for (const TextRun& run : page.Texts) {
+        out += page.RunText(run) + " " + std::to_string(run.X) + "," + std::to_string(run.Y) + " w" +
+               std::to_string(run.Width) + " f" + std::to_string(run.Font & TextRun::kFontMask);
+        if (run.Font & TextRun::kHasExtra) {
+            const TextExtra& e = page.Extras[run.Extra - 1u];
+            out += " extra" + std::to_string(e.PageTotal) + std::to_string(e.Clip) + " " +
+                   std::to_string(e.BoxX) + "+" + std::to_string(e.BoxWidth);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// A streamed report prints its page totals after one run: its pages wait until the last one exists
+// and are then filled in exactly as a run that knew the total from the start lays them out. A page
+// total that wraps cannot be placed again, and takes a second run that knows the total.
+TEST_F(ReportFixture, AStreamedReportIsGeneratedOnceAndItsPageTotalsLandAsIfKnownFromTheStart)
+{
+    rows.Columns = {"TEXT"};
+    for (int i = 0; i < 30; ++i)
+        rows.AddRow({"row"});
+    struct Case {
+        const char* box;
+        int runs;
+    } cases[] = {
+        {R"("alignment": "right", "width": 40)", 1},
+        {R"("alignment": "center", "width": 40)", 1},
+        {R"("alignment": "right", "width": 5, "autoSize": true, "backgroundColor": "#00000000")", 1},
+        {R"("alignment": "right", "width": 12)", 1}, // clipped to its box
+        {R"("width": 12, "wordWrap": true, "stretch": true)", 2},
+        {R"("width": 5, "autoSize": true, "backgroundColor": "#ffff00")", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        Load(R"({ "pipeline": "main", )" + zorva::test::A4Setup() + R"(,
+          "bands": [
+            {"type": "detail", "height": 20, "components": [
+              {"type": "dbText", "field": "TEXT", "left": 0, "top": 0, "width": 30, "height": 5}]},
+            {"type": "footer", "height": 10, "components": [
+              {"type": "systemVariable", "varType": "pageNoDesc", "left": 20, "top": 0, "height": 4, )" +
+             c.box + R"(},
+              {"type": "systemVariable", "varType": "pageCount", "left": 120, "top": 0, "width": 30, "height": 4,
+               "alignment": "right"}]}]})");
+        ReportGenerator knowing(*report);
+        knowing.SetPageCount(3);
+        std::vector<std::string> expected;
+        while (auto page = knowing.NextPage())
+            expected.push_back(Runs(*page));
+        ASSERT_EQ(expected.size(), 3u);
+
+        int detailRuns = 0;
+        report->DetailBand().BeforePrint = [&](ReportBand&) { ++detailRuns; };
+        StreamCapture device;
+        report->PrintTo({&device});
+        EXPECT_EQ(detailRuns, 30 * c.runs);
+        ASSERT_EQ(device.pages.size(), 3u);
+        for (size_t p = 0; p < 3; ++p) {
+            EXPECT_EQ(Runs(*device.pages[p]), expected[p]) << "page " << p + 1;
+            EXPECT_EQ(device.pages[p]->PageCount, 3);
+        }
+        EXPECT_NE(expected[1].find("Page 2"), std::string::npos);
+    }
+}
+
+TEST(PageSpool, PagesComeBackAsTheyWentIn)
+{
+    auto fonts = std::make_shared<FontTable>();
+    fonts->Add(ReportFont{});
+    auto picture = std::make_shared<const QImage>(4, 4, QImage::Format_RGB32);
+    std::vector<ReportPage> pages(3);
+    for (int i = 0; i < 3; ++i) {
+        ReportPage& page = pages[static_cast<size_t>(i)];
+        page.PageNo = i + 1;
+        page.WidthMm = 297;
+        page.HeightMm = 210;
+        page.Fonts = fonts;
+        page.Text = "Página " + std::to_string(i + 1) + " of %c";
+        page.Texts.push_back(
+            {0, 100, 200, 3000, static_cast<std::uint16_t>(page.Text.size()), TextRun::kHasExtra, 1});
+        page.Extras.push_back({10.5, 40.25, TextAlignment::Right, false, true, true});
+        if (i == 1) {
+            page.Lines.push_back({1, 2, 3, 4, 0.5f, 0xff000000, 1});
+            page.Rects.push_back({1, 2, 30, 40, 0xffeeeeee, 0, 0, ShapeKind::RoundRect});
+            page.Images.push_back({1, 2, 3, 4, 1, 2, 3, 4, picture});
+            page.Groups.push_back({"Fornecedor 0861 - a name longer than a short string holds", 12.5f, 1});
+            page.Groups.push_back({"", 80, 0});
+        }
+    }
+    PageSpool spool;
+    for (const ReportPage& page : pages)
+        spool.Add(page);
+    ASSERT_EQ(spool.Count(), 3);
+    EXPECT_TRUE(spool.OnDisk());
+    for (int i = 2; i >= 0; --i) { // in any order
+        const ReportPage& in = pages[static_cast<size_t>(i)];
+        const auto out = spool.Read(i);
+        EXPECT_EQ(out->PageNo, in.PageNo);
+        EXPECT_EQ(out->WidthMm, in.WidthMm);
+        EXPECT_EQ(out->Fonts, fonts);
+        EXPECT_EQ(out->PlainText(), in.PlainText());
+        EXPECT_EQ(Runs(*out), Runs(in));
+        ASSERT_EQ(out->Lines.size(), in.Lines.size());
+        ASSERT_EQ(out->Rects.size(), in.Rects.size());
+        ASSERT_EQ(out->Images.size(), in.Images.size());
+        ASSERT_EQ(out->Groups.size(), in.Groups.size());
+        for (size_t g = 0; g < in.Groups.size(); ++g) {
+            EXPECT_EQ(out->Groups[g].Text, in.Groups[g].Text);
+            EXPECT_EQ(out->Groups[g].Y, in.Groups[g].Y);
+            EXPECT_EQ(out->Groups[g].Level, in.Groups[g].Level);
+        }
+        if (i == 1) {
+            EXPECT_EQ(out->Lines[0].Y2, 4);
+            EXPECT_EQ(out->Lines[0].Style, 1);
+            EXPECT_EQ(out->Rects[0].Shape, ShapeKind::RoundRect);
+            EXPECT_EQ(out->Rects[0].Fill, 0xffeeeeeeu);
+            EXPECT_EQ(out->Images[0].Picture, picture);
+        }
+        out->ResolvePageTotals(3);
+        EXPECT_EQ(out->PlainText(), "Página " + std::to_string(i + 1) + " of 3\n");
+    }
 }
