@@ -159,11 +159,10 @@ NumberSection ParseSection(std::string_view s)
     return sec;
 }
 
-std::string FormatInSection(const NumberSection& sec, double value, bool withSign, const FormatSettings& fs,
-                            int significant)
+// The section's text for digits already rounded to its places (`RoundToDigits`).
+std::string FormatDigits(const NumberSection& sec, std::string intDigits, std::string fracDigits,
+                         bool withSign, const FormatSettings& fs)
 {
-    std::string intDigits, fracDigits;
-    RoundToDigits(value, sec.maxFrac, intDigits, fracDigits, significant);
     if (static_cast<int>(intDigits.size()) < sec.minIntDigits)
         intDigits.insert(0, static_cast<size_t>(sec.minIntDigits) - intDigits.size(), '0');
     while (static_cast<int>(fracDigits.size()) > sec.minFrac && fracDigits.back() == '0')
@@ -215,11 +214,51 @@ std::string FormatInSection(const NumberSection& sec, double value, bool withSig
     return out;
 }
 
-bool IsZeroAtPrecision(double value, int decimals, int significant)
+std::string FormatInSection(const NumberSection& sec, double value, bool withSign, const FormatSettings& fs,
+                            int significant)
 {
-    std::string i, f;
-    RoundToDigits(value, decimals, i, f, significant);
-    return i.empty() && f.find_first_not_of('0') == std::string::npos;
+    std::string intDigits, fracDigits;
+    RoundToDigits(value, sec.maxFrac, intDigits, fracDigits, significant);
+    return FormatDigits(sec, std::move(intDigits), std::move(fracDigits), withSign, fs);
+}
+
+// A pattern split into its sections (positive; negative and zero when given and not empty) and parsed.
+struct NumberPattern {
+    NumberSection positive, negative, zero;
+    bool hasNegative = false, hasZero = false;
+};
+
+// Reports format the same few patterns for every row: they are parsed once per thread and kept.
+const NumberPattern& ParsedPattern(std::string_view pattern)
+{
+    struct Entry {
+        std::string text;
+        NumberPattern parsed;
+    };
+    constexpr size_t kKept = 16;
+    thread_local std::vector<Entry> kept;
+    thread_local size_t next = 0;
+    for (const Entry& e : kept)
+        if (e.text == pattern) return e.parsed;
+    const auto sections = SplitSections(pattern);
+    Entry entry{std::string(pattern), {}};
+    entry.parsed.positive = ParseSection(sections[0]);
+    if (sections.size() >= 2 && !sections[1].empty()) {
+        entry.parsed.negative = ParseSection(sections[1]);
+        entry.parsed.hasNegative = true;
+    }
+    if (sections.size() >= 3 && !sections[2].empty()) {
+        entry.parsed.zero = ParseSection(sections[2]);
+        entry.parsed.hasZero = true;
+    }
+    if (kept.size() < kKept) {
+        kept.push_back(std::move(entry));
+        return kept.back().parsed;
+    }
+    Entry& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = std::move(entry);
+    return slot.parsed;
 }
 
 std::string_view Trim(std::string_view s)
@@ -259,17 +298,17 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (pattern.empty()) return FloatToStr(value, settings);
-    const auto sections = SplitSections(pattern);
-    const NumberSection positive = ParseSection(sections[0]);
-    const bool zero = IsZeroAtPrecision(value, positive.maxFrac, significant);
-    if (zero && sections.size() >= 3 && !sections[2].empty())
-        return FormatInSection(ParseSection(sections[2]), 0, false, settings, significant);
+    const NumberPattern& parsed = ParsedPattern(pattern);
+    // Rounded once to the positive section's places: that tells zero, and most values print with it.
+    std::string intDigits, fracDigits;
+    RoundToDigits(value, parsed.positive.maxFrac, intDigits, fracDigits, significant);
+    const bool zero = intDigits.empty() && fracDigits.find_first_not_of('0') == std::string::npos;
+    if (zero && parsed.hasZero) return FormatInSection(parsed.zero, 0, false, settings, significant);
     if (!zero && value < 0) {
-        if (sections.size() >= 2 && !sections[1].empty())
-            return FormatInSection(ParseSection(sections[1]), value, false, settings, significant);
-        return FormatInSection(positive, value, true, settings, significant);
+        if (parsed.hasNegative) return FormatInSection(parsed.negative, value, false, settings, significant);
+        return FormatDigits(parsed.positive, std::move(intDigits), std::move(fracDigits), true, settings);
     }
-    return FormatInSection(positive, value, false, settings, significant);
+    return FormatDigits(parsed.positive, std::move(intDigits), std::move(fracDigits), false, settings);
 }
 
 std::string FloatToStr(double value, const FormatSettings& settings)

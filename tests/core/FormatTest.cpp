@@ -51,6 +51,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatCase{"#.##", 1.5, "1,5", "1.5"}, FloatCase{"0.00;;'zero'", 0, "zero", "zero"},
                       FloatCase{"'R$ '#,0.00", 10, "R$ 10,00", "R$ 10.00"}));
 
+// Parsed patterns are kept for the next value: many patterns taking turns (more than are kept) each
+// still format with their own sections.
+TEST(FormatFloat, ManyPatternsTakingTurnsEachKeepTheirOwnSections)
+{
+    for (int round = 0; round < 3; ++round)
+        for (int places = 0; places < 24; ++places) {
+            const std::string pattern =
+                (places ? "0." + std::string(static_cast<size_t>(places), '0') : "0") + ";(0);'none " +
+                std::to_string(places) + "'";
+            const std::string expected =
+                places ? "1,5" + std::string(static_cast<size_t>(places - 1), '0') : "2";
+            EXPECT_EQ(FormatFloat(pattern, 1.5, FormatSettings::PtBR()), expected) << pattern;
+            EXPECT_EQ(FormatFloat(pattern, -1.5, FormatSettings::PtBR()), "(2)") << pattern;
+            EXPECT_EQ(FormatFloat(pattern, 0, FormatSettings::PtBR()), "none " + std::to_string(places))
+                << pattern;
+        }
+}
+
 TEST(FormatDateTime, Patterns)
 {
     const DateTime dt = DateTime::Encode(2024, 3, 7, 9, 5, 4);
