@@ -518,6 +518,7 @@ public:
         values_.resize(prog.params.size());
         types_.resize(prog.params.size(), BindType::Auto);
         bound_.assign(prog.params.size(), false);
+        spelling_.resize(prog.params.size());
         // A single statement is prepared at once, so that its errors and columns are known before
         // it runs; the steps of a block are prepared when they first run (a step may create what
         // the next one names).
@@ -572,10 +573,19 @@ public:
         if (running_) Reset();
         const auto& names = p_.compiled->program.params;
         const size_t count = names.size();
-        // Callers bind in the order of the text: look where the last name was found first.
-        for (size_t n = 0; n < count; ++n) {
-            const size_t k = (nextHint_ + n) % count;
-            if (!SameUpper(names[k], name)) continue;
+        // Callers bind in the order of the text, spelling each name the same way every time: the
+        // parameter after the last one bound, under the spelling it had then, is a plain compare.
+        size_t k = nextHint_ < count ? nextHint_ : 0;
+        if (count == 0 || spelling_[k] != name) {
+            size_t n = 0;
+            for (; n < count; ++n) {
+                k = (nextHint_ + n) % count;
+                if (SameUpper(names[k], name)) break;
+            }
+            if (n == count) return;
+            spelling_[k] = name;
+        }
+        {
             nextHint_ = k + 1;
             bound_[k] = true;
             // A statement prepared whole binds at once; the steps of a block may be prepared later
@@ -903,6 +913,7 @@ private:
     bool variable_ = false;          // a single statement with "0 means all" conditions
     sqlite3_stmt* active_ = nullptr; // the statement Execute ran (a variant or the text as written)
     size_t nextHint_ = 0;
+    std::vector<std::string> spelling_; // per parameter: how its name was last written to Bind
     std::int64_t rowsAffected_ = 0;
 };
 

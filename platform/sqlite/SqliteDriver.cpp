@@ -283,8 +283,10 @@ SqliteConnection::SqliteConnection(const std::string& path, std::string userName
     struct stat info;
     if (mode == OpenMode::Existing && plainFile && ::stat(path.c_str(), &info) != 0 && errno == ENOENT)
         throw EDatabaseError("database file not found: " + path, SQLITE_CANTOPEN);
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
+    // A connection serves one thread at a time, as the host's windows do: SQLite need not take its
+    // lock around every call (a tenth of a report's data time).
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                      (mode == OpenMode::Create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &state_->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string msg = state_->db ? sqlite3_errmsg(state_->db) : sqlite3_errstr(rc);

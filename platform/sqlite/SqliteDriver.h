@@ -5,7 +5,8 @@
 // missing file is an error ("database file not found: PATH"): a mistyped name must never leave an
 // empty database behind and hide the typo. A connection keeps the statements it prepared, per distinct text,
 // and hands an idle one back on the next `Prepare` of that text; several open queries of one text each get
-// their own.
+// their own. A connection and its statements serve one thread at a time (SQLite's own lock around
+// each call is off).
 #pragma once
 
 #include "platform/db/Driver.h"

@@ -316,6 +316,32 @@ TEST(OracleFunctions, ColumnNamesAsOracleReportsThem)
                                         "CODIGO", "NOME"}));
 }
 
+TEST(OracleFunctions, OneStatementReboundInAnyOrderAndSpelling)
+{
+    test::OracleDb db;
+    auto st = db.conn->Prepare("SELECT :a || '-' || :b || '-' || :c FROM DUAL");
+    struct Round {
+        std::vector<std::pair<std::string, std::string>> binds;
+        std::string shows;
+    };
+    const Round rounds[] = {
+        {{{"a", "1"}, {"b", "2"}, {"c", "3"}}, "1-2-3"},
+        {{{"A", "4"}, {"B", "5"}, {"C", "6"}}, "4-5-6"},
+        {{{"c", "9"}, {"a", "7"}, {"b", "8"}}, "7-8-9"},
+        // A value not bound again stays; a name the text does not hold changes nothing.
+        {{{"b", "x"}, {"zz", "y"}}, "7-x-9"},
+        {{{"a", "1"}, {"a", "2"}, {"B", "3"}, {"c", "4"}}, "2-3-4"},
+    };
+    for (const auto& r : rounds) {
+        for (const auto& [name, value] : r.binds)
+            st->Bind(name, Value(value));
+        st->Execute();
+        std::vector<Value> row;
+        ASSERT_TRUE(st->Fetch(row));
+        EXPECT_EQ(row[0].AsString(), r.shows);
+    }
+}
+
 TEST(OracleFunctions, Binds)
 {
     test::OracleDb db;
