@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrid.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
 #include "platform/db/Query.h"
@@ -7,9 +8,12 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -52,30 +56,55 @@ public:
                 const Bookmark mark = query->GetBookmark();
                 query->First();
                 while (!query->Eof()) {
-                    std::vector<QString> row;
-                    row.reserve(names_.size());
-                    for (int i = 0; i < query->FieldCount(); ++i) {
-                        row.push_back(QString::fromStdString(query->Fields(i).DisplayText()));
+                    rows_.push_back(ReadRow(*query));
+                    for (int i = 0; i < query->FieldCount(); ++i)
                         if (static_cast<size_t>(i) < totalled.size() && totalled[static_cast<size_t>(i)])
                             totals_[static_cast<size_t>(i)].Add(query->Fields(i).AsValue());
-                    }
-                    rows_.push_back(std::move(row));
                     query->Next();
                 }
                 query->GotoBookmark(mark);
             }
         }
         titles_.assign(names_.size(), QString());
+        MapColumns();
         endResetModel();
+    }
+
+    // The query's current row was edited: only its texts change.
+    void ReloadRow(Query& query)
+    {
+        const int row = query.RecNo() - 1;
+        if (row < 0 || row >= static_cast<int>(rows_.size()) ||
+            query.FieldCount() != static_cast<int>(names_.size()))
+            return;
+        rows_[static_cast<size_t>(row)] = ReadRow(query);
+        emit dataChanged(index(row, 0), index(row, columnCount(QModelIndex()) - 1));
+    }
+
+    // The grid's own columns (null: one column per field).
+    void SetOwnColumns(const std::vector<DBGridColumn>* columns)
+    {
+        beginResetModel();
+        own_ = columns && !columns->empty() ? columns : nullptr;
+        MapColumns();
+        endResetModel();
+    }
+    // An own column was bound to another field or given another caption.
+    void OwnColumnsChanged()
+    {
+        MapColumns();
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount(QModelIndex()) - 1);
+        if (!rows_.empty())
+            emit dataChanged(index(0, 0), index(rowCount(QModelIndex()) - 1, columnCount(QModelIndex()) - 1));
     }
 
     void SetTitle(int column, const QString& title)
     {
-        if (column < 0 || column >= static_cast<int>(titles_.size())) return;
+        if (own_ || column < 0 || column >= static_cast<int>(titles_.size())) return;
         titles_[static_cast<size_t>(column)] = title;
         emit headerDataChanged(Qt::Horizontal, column, column);
     }
-    const Totals& ColumnTotals(int column) const { return totals_.at(static_cast<size_t>(column)); }
+    const Totals& ColumnTotals(int column) const { return totals_.at(static_cast<size_t>(FieldOf(column))); }
 
     int rowCount(const QModelIndex& parent) const override
     {
@@ -83,52 +112,114 @@ public:
     }
     int columnCount(const QModelIndex& parent) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(names_.size());
+        if (parent.isValid()) return 0;
+        return own_ ? static_cast<int>(own_->size()) : static_cast<int>(names_.size());
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        if (!index.isValid()) return {};
+        const DBGridColumn* column = Own(index.column());
+        if (column && column->CheckBox) {
+            if (role != Qt::CheckStateRole) return {};
+            return Checked(index.row(), index.column()) ? Qt::Checked : Qt::Unchecked;
+        }
+        if (role != Qt::DisplayRole) return {};
         return Text(index.row(), index.column());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount(QModelIndex())) return {};
+        if (role == Qt::TextAlignmentRole && own_)
+            return QVariant::fromValue((*own_)[static_cast<size_t>(section)].HeaderAlignment);
         if (role != Qt::DisplayRole) return {};
-        if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(names_.size()))
-            return QVariant();
+        if (own_) return (*own_)[static_cast<size_t>(section)].Caption;
         const QString& title = titles_[static_cast<size_t>(section)];
         return title.isEmpty() ? names_[static_cast<size_t>(section)] : title;
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        if (!index.isValid()) return Qt::NoItemFlags;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        const DBGridColumn* column = Own(index.column());
+        if (column && column->CheckBox && column->Editable && FieldOf(index.column()) >= 0)
+            flags |= Qt::ItemIsUserCheckable;
+        return flags;
     }
 
     QString Text(int row, int column) const
     {
         if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+        const int field = FieldOf(column);
         const auto& r = rows_[static_cast<size_t>(row)];
-        return column >= 0 && column < static_cast<int>(r.size()) ? r[static_cast<size_t>(column)]
-                                                                  : QString();
+        return field >= 0 && field < static_cast<int>(r.size()) ? r[static_cast<size_t>(field)] : QString();
+    }
+    bool Checked(int row, int column) const
+    {
+        const DBGridColumn* c = Own(column);
+        return c && Text(row, column) == QString::fromStdString(c->ValueChecked);
+    }
+    // The field a column shows: its own binding, or the field of that position.
+    int FieldOf(int column) const
+    {
+        if (own_)
+            return column >= 0 && column < static_cast<int>(fieldOf_.size())
+                       ? fieldOf_[static_cast<size_t>(column)]
+                       : -1;
+        return column >= 0 && column < static_cast<int>(names_.size()) ? column : -1;
+    }
+    const DBGridColumn* Own(int column) const
+    {
+        return own_ && column >= 0 && column < static_cast<int>(own_->size())
+                   ? &(*own_)[static_cast<size_t>(column)]
+                   : nullptr;
     }
     std::string Name(int column) const
     {
+        if (const DBGridColumn* c = Own(column))
+            return FieldOf(column) >= 0 ? names_[static_cast<size_t>(FieldOf(column))].toStdString()
+                                        : c->FieldName;
         return column >= 0 && column < static_cast<int>(names_.size())
                    ? names_[static_cast<size_t>(column)].toStdString()
                    : std::string();
     }
 
+    // The column that shows the field of that name (the first one), -1 when none does.
     int FindName(const std::string& name) const
     {
-        for (size_t i = 0; i < names_.size(); ++i)
-            if (SameText(names_[i].toStdString(), name)) return static_cast<int>(i);
+        for (int column = 0; column < columnCount(QModelIndex()); ++column) {
+            const int field = FieldOf(column);
+            if (field >= 0 && SameText(names_[static_cast<size_t>(field)].toStdString(), name)) return column;
+        }
         return -1;
     }
 
 private:
-    std::vector<QString> names_;
-    std::vector<QString> titles_; // empty: the field name
-    std::vector<std::vector<QString>> rows_;
-    std::vector<Totals> totals_;
+    std::vector<QString> ReadRow(Query& query) const
+    {
+        std::vector<QString> row;
+        row.reserve(names_.size());
+        for (int i = 0; i < query.FieldCount(); ++i)
+            row.push_back(QString::fromStdString(query.Fields(i).DisplayText()));
+        return row;
+    }
+    void MapColumns()
+    {
+        fieldOf_.clear();
+        if (!own_) return;
+        for (const DBGridColumn& c : *own_) {
+            int field = -1;
+            for (size_t i = 0; i < names_.size() && field < 0 && !c.FieldName.empty(); ++i)
+                if (SameText(names_[i].toStdString(), c.FieldName)) field = static_cast<int>(i);
+            fieldOf_.push_back(field);
+        }
+    }
+
+    std::vector<QString> names_;             // the query's fields
+    std::vector<QString> titles_;            // empty: the field name
+    std::vector<std::vector<QString>> rows_; // per row, the shown text of every field
+    std::vector<Totals> totals_;             // per field
+    const std::vector<DBGridColumn>* own_ = nullptr;
+    std::vector<int> fieldOf_; // per own column, the field it shows (-1: none)
 };
 
 // The footer row: one cell per column, lined up with the columns as they are scrolled and resized.
@@ -168,12 +259,105 @@ private:
     DBGrid* grid_;
 };
 
+// Paints the cells with the colours `OnCustomDrawCell` chose, and the check boxes of check-box
+// columns centred in their cells; a click on such a box, or the space bar on its cell, ticks it.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        QStyle* style = grid_->style();
+        if (grid_->OnCustomDrawCell) {
+            GridCellDraw cell = grid_->CellColors(index.row(), index.column(), opt.rect, Posted());
+            painter->fillRect(opt.rect, cell.Background);
+            opt.state &= ~QStyle::State_Selected;
+            opt.backgroundBrush = Qt::NoBrush;
+            opt.palette.setColor(QPalette::Text, cell.TextColor);
+            opt.palette.setColor(QPalette::HighlightedText, cell.TextColor);
+        }
+        const DBGridColumn* column = grid_->model_->Own(index.column());
+        if (!column || !column->CheckBox) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, grid_);
+            return;
+        }
+        const bool checked = grid_->model_->Checked(index.row(), index.column());
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, grid_);
+        QStyleOptionViewItem box(opt);
+        box.rect = CheckRect(opt);
+        box.state = (box.state & ~(QStyle::State_On | QStyle::State_Off | QStyle::State_HasFocus)) |
+                    (checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, grid_);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (!(model->flags(index) & Qt::ItemIsUserCheckable))
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        bool toggle = false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return false; // the view selects the cell; a double click still reaches the grid
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            toggle =
+                mouse->button() == Qt::LeftButton && CheckRect(option).contains(mouse->position().toPoint());
+            break;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+            break;
+        }
+        default:
+            break;
+        }
+        if (!toggle) return false;
+        const int row = index.row();
+        const int column = index.column();
+        Guard([&] { grid_->SetChecked(row, column, !grid_->IsChecked(row, column)); });
+        return true;
+    }
+
+private:
+    QRect CheckRect(const QStyleOptionViewItem& option) const
+    {
+        QStyle* style = grid_->style();
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, grid_);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, grid_);
+        QRect r(0, 0, w, h);
+        r.moveCenter(option.rect.center());
+        return r;
+    }
+    // A failing draw handler is reported once the paint is over, and once until then.
+    std::function<void(std::exception_ptr)> Posted() const
+    {
+        return [grid = grid_, pending = &pending_](std::exception_ptr error) {
+            if (*pending) return;
+            *pending = true;
+            QTimer::singleShot(0, grid, [error, pending] {
+                *pending = false;
+                HandleException(error);
+            });
+        };
+    }
+    DBGrid* grid_;
+    mutable bool pending_ = false;
+};
+
 DBGrid::DBGrid(QWidget* parent, const char* name)
     : GuardedWidget<QTableView>(parent), model_(new GridModel(this))
 {
     setObjectName(QString::fromUtf8(name));
     Dispatcher::Instance();
     setModel(model_);
+    setItemDelegate(new GridDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -192,6 +376,11 @@ DBGrid::DBGrid(QWidget* parent, const char* name)
         if (footer_) footer_->update();
     };
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, repaintFooter);
+    // A width the user drags is the own column's width from then on.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (applying_ || autoWidth_ || section < 0 || section >= static_cast<int>(columns_.size())) return;
+        if (size > 0) columns_[static_cast<size_t>(section)].Width = size;
+    });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, repaintFooter);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
 }
@@ -224,6 +413,13 @@ void DBGrid::SetDataSet(Query* query)
             case QueryEvent::Scrolled:
                 FollowCursor();
                 break;
+            case QueryEvent::Changed:
+                // A posted edit changes the current row; dropping every change may change any row.
+                if (query_->UpdatesPending() && footerSettings_.empty())
+                    RefreshCurrentRow();
+                else
+                    Refresh();
+                break;
             default:
                 Refresh();
             }
@@ -254,8 +450,27 @@ void DBGrid::Refresh()
     FollowCursor();
 }
 
+void DBGrid::RefreshCurrentRow()
+{
+    if (!query_ || !query_->Active()) return;
+    model_->ReloadRow(*query_);
+}
+
 void DBGrid::ApplyColumnSettings()
 {
+    applying_ = true;
+    QHeaderView* header = horizontalHeader();
+    for (int i = 0; i < static_cast<int>(columns_.size()) && i < header->count(); ++i) {
+        const DBGridColumn& c = columns_[static_cast<size_t>(i)];
+        setColumnHidden(i, !c.Visible);
+        if (autoWidth_ && !c.CheckBox) {
+            header->setSectionResizeMode(i, QHeaderView::Stretch);
+        } else {
+            header->setSectionResizeMode(i, autoWidth_ ? QHeaderView::Fixed : QHeaderView::Interactive);
+            setColumnWidth(i, std::max(c.Width, c.MinWidth));
+        }
+    }
+    applying_ = false;
     for (const ColumnSetting& c : columnSettings_) {
         const int column = model_->FindName(c.FieldName);
         if (column < 0) continue;
@@ -289,6 +504,126 @@ void DBGrid::SetFieldVisible(const std::string& fieldName, bool visible)
 {
     Setting(fieldName).Hidden = !visible;
     ApplyColumnSettings();
+}
+
+void DBGrid::SetColumns(std::vector<DBGridColumn> columns)
+{
+    columns_ = std::move(columns);
+    model_->SetOwnColumns(&columns_);
+    if (selected_ >= FieldCount()) selected_ = 0;
+    ApplyColumnSettings();
+    FollowCursor();
+}
+
+int DBGrid::ColumnIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (SameText(columns_[i].Name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+void DBGrid::BindColumn(int index, const std::string& fieldName)
+{
+    DBGridColumn& c = columns_.at(static_cast<size_t>(index));
+    c.FieldName = fieldName;
+    c.Caption = QString::fromStdString(fieldName);
+    model_->OwnColumnsChanged();
+}
+
+void DBGrid::SetColumnCaption(int index, const QString& caption)
+{
+    columns_.at(static_cast<size_t>(index)).Caption = caption;
+    model_->OwnColumnsChanged();
+}
+
+void DBGrid::SetAutoWidth(bool on)
+{
+    autoWidth_ = on;
+    QHeaderView* header = horizontalHeader();
+    if (columns_.empty()) {
+        header->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+        return;
+    }
+    if (!on)
+        for (int i = 0; i < static_cast<int>(columns_.size()) && i < header->count(); ++i)
+            columns_[static_cast<size_t>(i)].Width = columnWidth(i);
+    ApplyColumnSettings();
+}
+
+void DBGrid::BestFit()
+{
+    if (autoWidth_) SetAutoWidth(false);
+    resizeColumnsToContents();
+    for (int i = 0; i < static_cast<int>(columns_.size()) && i < FieldCount(); ++i) {
+        DBGridColumn& c = columns_[static_cast<size_t>(i)];
+        if (!c.CheckBox) c.Width = std::max(columnWidth(i), c.MinWidth);
+    }
+    ApplyColumnSettings();
+}
+
+bool DBGrid::IsChecked(int row, int column) const
+{
+    return model_->Checked(row, column);
+}
+
+namespace {
+
+// A check box's value as the field takes it: a whole number as a number, anything else as text.
+Value CheckValue(const std::string& text)
+{
+    std::int64_t n = 0;
+    return TryStrToInt(text, n) ? Value(n) : Value(text);
+}
+
+} // namespace
+
+void DBGrid::SetChecked(int row, int column, bool checked)
+{
+    const DBGridColumn* c = model_->Own(column);
+    if (!c || !c->CheckBox)
+        throw Exception("The grid's column " + std::to_string(column) + " is no check box");
+    const int field = model_->FieldOf(column);
+    if (!query_ || !query_->Active() || field < 0 || row < 0 || row >= RowCount()) return;
+    if (query_->RecNo() - 1 != row) query_->GotoBookmark(row);
+    query_->Edit();
+    try {
+        query_->Fields(field).SetValue(CheckValue(checked ? c->ValueChecked : c->ValueUnchecked));
+    } catch (...) {
+        query_->Cancel();
+        throw;
+    }
+    query_->Post();
+}
+
+GridCellDraw DBGrid::CellColors(int row, int column) const
+{
+    const QModelIndex index = model_->index(row, column);
+    return CellColors(row, column, visualRect(index), {});
+}
+
+GridCellDraw DBGrid::CellColors(int row, int column, const QRect& rect,
+                                const std::function<void(std::exception_ptr)>& failed) const
+{
+    GridCellDraw cell;
+    cell.Row = row;
+    cell.Column = column;
+    cell.Selected = currentIndex().isValid() && currentIndex().row() == row;
+    cell.Rect = rect;
+    cell.TextColor = palette().color(QPalette::Text);
+    cell.Background = palette().color(QPalette::Base);
+    if (!OnCustomDrawCell) return cell;
+    if (!failed) {
+        OnCustomDrawCell(const_cast<DBGrid*>(this), cell);
+        return cell;
+    }
+    GridCellDraw drawn = cell;
+    try {
+        OnCustomDrawCell(const_cast<DBGrid*>(this), drawn);
+    } catch (...) {
+        failed(std::current_exception());
+        return cell;
+    }
+    return drawn;
 }
 
 void DBGrid::SetTitleAlignment(Qt::Alignment alignment)
@@ -419,6 +754,8 @@ GridColumn DBGrid::Column(int index) const
 
 void DBGrid::SetColumnVisible(int index, bool visible)
 {
+    if (index >= 0 && index < static_cast<int>(columns_.size()))
+        columns_[static_cast<size_t>(index)].Visible = visible;
     setColumnHidden(index, !visible);
 }
 

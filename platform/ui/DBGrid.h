@@ -6,12 +6,22 @@
 // Columns can carry a title of their own and a width (kept by field name across reopenings), titles
 // can be aligned, and a footer row under the rows can show a summary per column (count, sum,
 // minimum, maximum or average of the field over every row, formatted with a FormatFloat pattern).
+//
+// Instead of one column per field, the grid can show a fixed list of columns of its own
+// (`SetColumns`), each bound to a field by name, as a table view of a designed grid is: a column
+// may be hidden and still be read (`CellText`), may centre its header, and may show its field as a
+// check box that the user ticks with a click or the space bar. A tick is an edit of the field in the
+// query's cached updates (`Edit`, value, `Post`): the query must have them on, and nothing reaches
+// the database. `OnCustomDrawCell` chooses the colours of every cell before the grid paints it.
 #pragma once
 
 #include "platform/ui/Control.h"
 
+#include <QColor>
+#include <QRect>
 #include <QTableView>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +40,33 @@ struct GridColumn {
 // numbers (a value that is not a number is left out) and show nothing when there is none.
 enum class SummaryKind { Count, Sum, Minimum, Maximum, Average };
 
+// A column of the grid's own list (see `DBGrid::SetColumns`).
+struct DBGridColumn {
+    std::string Name;      // the column's own name, by which a window finds it
+    std::string FieldName; // the field shown (letter case ignored); empty or missing: empty cells
+    QString Caption;       // the header's text
+    bool Visible = true;
+    int Width = 64; // pixels, while the columns do not share the grid's width
+    int MinWidth = 0;
+    Qt::Alignment HeaderAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // A check box instead of the text: ticked while the field shows `ValueChecked`; the user's tick
+    // writes `ValueChecked` or `ValueUnchecked` (a whole number as a number) into the field.
+    bool CheckBox = false;
+    bool Editable = false; // only check boxes are edited in the grid
+    std::string ValueChecked = "1";
+    std::string ValueUnchecked = "0";
+};
+
+// One cell about to be painted: `OnCustomDrawCell` may change its colours.
+struct GridCellDraw {
+    int Row = 0;
+    int Column = 0;
+    bool Selected = false; // the row is the grid's current row
+    QRect Rect;
+    QColor TextColor;
+    QColor Background;
+};
+
 class DBGrid : public GuardedWidget<QTableView>, public ControlEvents {
 public:
     DBGrid(QWidget* parent, const char* name);
@@ -38,7 +75,7 @@ public:
     void SetDataSet(Query* query);
     Query* DataSet() const { return query_; }
 
-    // Fields of the query (0 when closed).
+    // The columns shown: the query's fields (0 when closed), or the grid's own list.
     int FieldCount() const;
     GridColumn Column(int index) const;
     void SetColumnVisible(int index, bool visible);
@@ -53,6 +90,29 @@ public:
     void SetTitleAlignment(Qt::Alignment alignment);
     // The column's title as shown.
     QString ColumnTitle(int index) const;
+
+    // The grid's own list of columns in place of one per field (an empty list goes back to that).
+    // The list stays when the query reopens with another text; columns whose field is missing show
+    // empty cells.
+    void SetColumns(std::vector<DBGridColumn> columns);
+    bool HasOwnColumns() const { return !columns_.empty(); }
+    const DBGridColumn& ViewColumn(int index) const { return columns_.at(static_cast<size_t>(index)); }
+    // The position of the own column of that name, -1 when there is none.
+    int ColumnIndex(const std::string& name) const;
+    // Binds an own column to a field; its header shows the field's name.
+    void BindColumn(int index, const std::string& fieldName);
+    void SetColumnCaption(int index, const QString& caption);
+    // On: the visible columns share the grid's width (check boxes keep theirs). Off: each keeps its
+    // width, and `BestFit` sizes them to what they show.
+    void SetAutoWidth(bool on);
+    bool AutoWidth() const { return autoWidth_; }
+    void BestFit();
+    // Whether the check box of a cell is ticked.
+    bool IsChecked(int row, int column) const;
+    // Ticks or clears it as the user does (moves the query to the row, edits and posts the field).
+    void SetChecked(int row, int column, bool checked);
+    // The colours a cell is painted with (after `OnCustomDrawCell`, whose exceptions pass).
+    GridCellDraw CellColors(int row, int column) const;
 
     // A footer row under the rows, shown once the first summary is set; `format` is a FormatFloat
     // pattern ("Total:,0"), empty for the plain number. Recomputed whenever the rows change.
@@ -71,6 +131,9 @@ public:
     std::function<void(QObject* sender, const GridColumn& column)> OnTitleClick;
     std::function<void(QObject* sender)> OnDblClick;
     std::function<void(QObject* sender)> OnCellClick;
+    // Runs for every cell before it is painted; the grid fills the cell with `Background` and draws
+    // its content in `TextColor`.
+    std::function<void(QObject* sender, GridCellDraw& cell)> OnCustomDrawCell;
 
 protected:
     bool viewportEvent(QEvent* e) override;
@@ -80,10 +143,15 @@ protected:
 
 private:
     void Refresh();
+    // A posted edit changed the current row only.
+    void RefreshCurrentRow();
     void FollowCursor();
     void Detach();
     void ApplyColumnSettings();
     void UpdateFooter();
+    // `failed` set: the handler's exception goes to it and the cell keeps the grid's colours.
+    GridCellDraw CellColors(int row, int column, const QRect& rect,
+                            const std::function<void(std::exception_ptr)>& failed) const;
     friend class GridFooter;
 
     Query* query_ = nullptr;
@@ -108,6 +176,10 @@ private:
     std::vector<FooterSetting> footerSettings_;
     std::vector<QString> footerTexts_; // one per column
     QWidget* footer_ = nullptr;
+    std::vector<DBGridColumn> columns_;
+    bool autoWidth_ = false;
+    bool applying_ = false; // widths set by the grid, not dragged by the user
+    friend class GridDelegate;
 };
 
 } // namespace zorva

@@ -224,3 +224,183 @@ TEST_F(DataControlsTest, LookupListStandsForTheKeyOfTheChosenRow)
     combo->ListField = "NOPE";
     EXPECT_THROW(combo->SetListSource(q.get()), EDatabaseError);
 }
+
+namespace {
+
+// A grid with columns of its own over a list with a mark column and an active flag, as a lookup for
+// report filters shows it: the mark as a check box, two data columns, the flag hidden.
+class OwnColumnsGrid : public DataControlsTest {
+protected:
+    void SetUp() override
+    {
+        DataControlsTest::SetUp();
+        Exec("create table item(codigo integer, nome text, ativo integer)");
+        Exec("insert into item values (10, 'PARAFUSO', 1)");
+        Exec("insert into item values (20, 'PORCA SEXTAVADA INOX', 0)");
+        Exec("insert into item values (30, 'ARRUELA', 1)");
+        items = std::make_unique<Query>(&session);
+        items->SetDatabaseName("Data_Base");
+        items->SQL().Add("select 0 sel, codigo, nome, ativo from item order by codigo");
+        items->CachedUpdates = true;
+        grid = new DBGrid(form, "Grid");
+        grid->setGeometry(0, 0, 420, 200);
+        DBGridColumn check;
+        check.Name = "Marca";
+        check.FieldName = "SEL";
+        check.CheckBox = true;
+        check.Editable = true;
+        check.Width = 41;
+        check.HeaderAlignment = Qt::AlignCenter;
+        DBGridColumn code{"Codigo", "CODIGO", QStringLiteral("Código")};
+        code.HeaderAlignment = Qt::AlignCenter;
+        code.MinWidth = 90;
+        DBGridColumn name{"Nome", "nome", QStringLiteral("Nome")};
+        DBGridColumn missing{"Sobra", "NAO_EXISTE", QStringLiteral("Sobra")};
+        DBGridColumn flag{"Ativo", "ATIVO", QStringLiteral("Ativo")};
+        flag.Visible = false;
+        grid->SetColumns({check, code, name, missing, flag});
+        grid->SetDataSet(items.get());
+        items->Open();
+    }
+    void TearDown() override
+    {
+        items.reset();
+        DataControlsTest::TearDown();
+    }
+    QPoint CellCenter(int row, int column) const
+    {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+    std::unique_ptr<Query> items;
+    DBGrid* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(OwnColumnsGrid, ShowsItsOwnColumnsBoundByFieldNameWithTheirHeadersAcrossReopenings)
+{
+    ASSERT_EQ(grid->FieldCount(), 5);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->ColumnIndex("ativo"), 4);
+    EXPECT_EQ(grid->ColumnTitle(1), "Código");
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignCenter);
+    EXPECT_EQ(grid->CellText(1, 2), "PORCA SEXTAVADA INOX"); // bound regardless of letter case
+    EXPECT_EQ(grid->CellText(1, 3), "");                     // no such field: empty cells
+    EXPECT_FALSE(grid->ColumnVisible(4));
+    EXPECT_EQ(grid->CellText(1, 4), "0"); // hidden, still read
+    EXPECT_EQ(grid->columnWidth(0), 41);
+    EXPECT_EQ(grid->Column(2).FieldName, "nome"); // the field's own name
+
+    // Bound again to other fields, with the field's name as header; kept when the query reopens.
+    grid->BindColumn(3, "CODIGO");
+    grid->SetColumnVisible(2, false);
+    items->Close();
+    items->Open();
+    EXPECT_EQ(grid->ColumnTitle(3), "CODIGO");
+    EXPECT_EQ(grid->CellText(2, 3), "30");
+    EXPECT_FALSE(grid->ColumnVisible(2));
+    EXPECT_EQ(grid->columnWidth(0), 41);
+
+    // Shared width: the visible columns fill the viewport, the check box keeps its width. Best fit:
+    // each column as wide as its longest text, at least its minimum.
+    grid->SetColumnVisible(2, true);
+    ShowActive(form);
+    grid->SetAutoWidth(true);
+    int total = 0;
+    for (int c = 0; c < grid->FieldCount(); ++c)
+        if (grid->ColumnVisible(c)) total += grid->columnWidth(c);
+    EXPECT_NEAR(total, grid->viewport()->width(), 4);
+    EXPECT_EQ(grid->columnWidth(0), 41);
+    grid->BestFit();
+    EXPECT_FALSE(grid->AutoWidth());
+    EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance("PORCA SEXTAVADA INOX"));
+    EXPECT_EQ(grid->columnWidth(1), 90); // its texts are narrower than its minimum
+    const int fitted = grid->columnWidth(2);
+    items->Close();
+    items->Open();
+    EXPECT_EQ(grid->columnWidth(2), fitted);
+}
+
+TEST_F(OwnColumnsGrid, TicksGoIntoTheQuerysCacheByClickAndSpaceBarAndOnlyThere)
+{
+    ShowActive(form);
+    // A click on the box of the second row ticks it: the field now reads 1 in that row.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(1, 0));
+    EXPECT_TRUE(grid->IsChecked(1, 0));
+    EXPECT_EQ(grid->CellText(1, 0), "1");
+    EXPECT_EQ(items->RecNo(), 2);
+    EXPECT_EQ(items->FieldByName("SEL").AsInteger(), 1);
+    EXPECT_FALSE(grid->IsChecked(0, 0));
+    // A click beside the box (in a data column) ticks nothing.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(2, 2));
+    EXPECT_FALSE(grid->IsChecked(2, 0));
+    // The space bar on a box's cell turns it round.
+    grid->SetSelectedIndex(0);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_TRUE(grid->IsChecked(2, 0));
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_FALSE(grid->IsChecked(2, 0));
+    grid->SetChecked(0, 0, true);
+    EXPECT_EQ(items->RecNo(), 1);
+
+    // The marks live in the cache only: a fresh query sees the table as it was, and dropping the
+    // cache clears every box.
+    Query fresh(&session);
+    fresh.SetDatabaseName("Data_Base");
+    fresh.SQL().Add("select count(*) from item where codigo in (10, 20) and ativo is not null");
+    fresh.Open();
+    EXPECT_EQ(fresh.Fields(0).AsInteger(), 2);
+    items->CancelUpdates();
+    EXPECT_FALSE(grid->IsChecked(0, 0));
+    EXPECT_FALSE(grid->IsChecked(1, 0));
+
+    // A query that cannot cache edits refuses the tick; the error reaches the application's handler.
+    Caught caught;
+    items->Close();
+    items->CachedUpdates = false;
+    items->Open();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(0, 0));
+    EXPECT_FALSE(grid->IsChecked(0, 0));
+    EXPECT_EQ(caught.messages, std::vector<std::string>{"Cannot modify a read-only dataset"});
+    EXPECT_EQ(Caught::qtWarnings(), 0);
+}
+
+TEST_F(OwnColumnsGrid, CellsArePaintedInTheColoursTheDrawHandlerChoosesFromAHiddenColumn)
+{
+    const QColor inactive(255, 255, 0);
+    grid->OnCustomDrawCell = [&](QObject* sender, GridCellDraw& cell) {
+        EXPECT_EQ(sender, grid);
+        if (cell.Selected) {
+            cell.Background = QColor(10, 36, 106);
+            cell.TextColor = Qt::white;
+        } else if (grid->CellText(cell.Row, 4) != "1") {
+            cell.Background = inactive;
+            cell.TextColor = Qt::red;
+        }
+    };
+    items->First();
+    EXPECT_TRUE(grid->CellColors(0, 2).Selected);
+    EXPECT_EQ(grid->CellColors(0, 2).TextColor, QColor(Qt::white));
+    EXPECT_EQ(grid->CellColors(1, 2).TextColor, QColor(Qt::red));
+    EXPECT_EQ(grid->CellColors(2, 2).TextColor, grid->palette().color(QPalette::Text));
+
+    // What the screen shows: the fill of a cell of the inactive row, near its right edge (no text).
+    ShowActive(form);
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+    EXPECT_EQ(QColor(shot.pixel(cell.right() - 2, cell.center().y())), inactive);
+    const QRect current = grid->visualRect(grid->model()->index(0, 1));
+    EXPECT_EQ(QColor(shot.pixel(current.right() - 2, current.center().y())), QColor(10, 36, 106));
+
+    // A handler that fails leaves the grid's colours and reaches the application's handler once the
+    // paint is over, never Qt.
+    Caught caught;
+    grid->OnCustomDrawCell = [](QObject*, GridCellDraw&) { throw Exception("sem cor"); };
+    grid->viewport()->repaint();
+    QApplication::processEvents();
+    ASSERT_FALSE(caught.messages.empty());
+    EXPECT_EQ(caught.messages.front(), "sem cor");
+    EXPECT_EQ(Caught::qtWarnings(), 0);
+    grid->OnCustomDrawCell = nullptr;
+}
