@@ -1,10 +1,11 @@
 // zorva lookup: for developers of host programs. Opens one of the module's shared lookup dialogs over
 // a SELECT through the loaded library, exactly as a host's call would, and prints what the dialog
-// returned, one value a line. Exit 0 when the user accepted, 1 when they cancelled or on an error
-// (message on stderr), 64 on bad usage.
+// returned, one value a line (the multi-select lookup returns one per chosen row). Exit 0 when the user
+// accepted, 1 when they cancelled or on an error (message on stderr), 64 on bad usage.
 #include "apps/zorva/Commands.h"
 #include "apps/zorva/HostDatabase.h"
 #include "apps/zorva/ModuleHost.h"
+#include "src/host/Exports.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
@@ -14,6 +15,7 @@
 
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace zorva::app {
@@ -40,14 +42,20 @@ int LookupCommand(Args& args, int argc, char** argv)
     request.defaultField = Number(args, "--field", 1);
     request.defaultOperator = Number(args, "--operator", 1);
     request.orderField = args.Take("--order");
+    request.multi = args.TakeSwitch("--multi");
+    request.activeColumn = args.Take("--active-column");
     const std::vector<std::string> rest = args.Positionals();
     if (dbPath.empty()) throw UsageError{"--db is required"};
     if (dialog == "1" || dialog == "2" || dialog == "5")
         request.dialog = dialog[0] - '0';
+    else if (dialog == "5report")
+        request.dialog = sup055_lookup_5report;
     else if (dialog.empty())
         throw UsageError{"--dialog is required"};
     else
-        throw UsageError{"--dialog takes 1, 2 or 5"};
+        throw UsageError{"--dialog takes 1, 2, 5 or 5report"};
+    if (request.dialog != sup055_lookup_5report && (request.multi || !request.activeColumn.empty()))
+        throw UsageError{"--multi and --active-column belong to --dialog 5report"};
     if (rest.size() > 1) throw UsageError{"unexpected argument " + rest[1]};
     if (!rest.empty()) {
         request.sql = rest[0];
@@ -67,15 +75,18 @@ int LookupCommand(Args& args, int argc, char** argv)
         return kExitError;
     }
     QApplication app(argc, argv);
+    // The module outlives the handler below: an error it raised is an object of its code, which must
+    // still be loaded while the handler reads and frees it.
+    std::unique_ptr<ModuleHost> module;
     try {
         HostDatabase host(dbPath);
         PrepareSession(host.GetDatabase(), 1, {dbPath, host.GetConnection().UserName(), 1, 1});
-        ModuleHost module;
-        module.DBSync(&host.GetConnection());
+        module = std::make_unique<ModuleHost>();
+        module->DBSync(&host.GetConnection());
         std::vector<std::string> values;
-        const bool accepted = module.OpenLookup(request, values);
-        module.LibExit();
-        module.Unload();
+        const bool accepted = module->OpenLookup(request, values);
+        module->LibExit();
+        module->Unload();
         for (const std::string& v : values)
             std::cout << v << '\n';
         return accepted ? kExitOk : kExitError;

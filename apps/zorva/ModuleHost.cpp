@@ -104,9 +104,15 @@ void ModuleHost::LibExit()
 bool ModuleHost::OpenLookup(const Lookup& request, std::vector<std::string>& values)
 {
     if (!lookup_) throw Exception("The report module has no lookup entry point");
-    const sup055_lookup_request r{
-        request.dialog,          request.sql.c_str(),        request.resultField,       request.defaultField,
-        request.defaultOperator, request.wordSearch ? 1 : 0, request.orderField.c_str()};
+    const sup055_lookup_request r{request.dialog,
+                                  request.sql.c_str(),
+                                  request.resultField,
+                                  request.defaultField,
+                                  request.defaultOperator,
+                                  request.wordSearch ? 1 : 0,
+                                  request.orderField.c_str(),
+                                  request.multi ? 1 : 0,
+                                  request.activeColumn.c_str()};
     auto collect = [](const char* value, void* context) {
         static_cast<std::vector<std::string>*>(context)->push_back(value);
     };

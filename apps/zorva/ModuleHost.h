@@ -46,6 +46,8 @@ public:
         int resultField = 1, defaultField = 1, defaultOperator = 1;
         bool wordSearch = false;
         std::string orderField;
+        bool multi = false;
+        std::string activeColumn;
     };
     bool OpenLookup(const Lookup& request, std::vector<std::string>& values);
     // Unloads the library (also done by the destructor).

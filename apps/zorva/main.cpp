@@ -16,8 +16,8 @@ void PrintUsage()
                  "  zorva report --db FILE --from DD/MM/YYYY --to DD/MM/YYYY [--company N] [--supplier N]\n"
                  "               [--category N] [--invoice N] [--without-items] --pdf OUT\n"
                  "  zorva gui --db FILE [--modeless] [--company N] [--language N]\n"
-                 "  zorva lookup --db FILE --dialog 1|2|5 [--word-search] [--result N] [--field N]\n"
-                 "               [--operator N] [--order NAME] [SQL]\n";
+                 "  zorva lookup --db FILE --dialog 1|2|5|5report [--word-search] [--result N] [--field N]\n"
+                 "               [--operator N] [--order NAME] [--multi] [--active-column NAME] [SQL]\n";
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace sup055 {
 
-enum class GlyphKind { Lookup, Ok, Cancel };
+enum class GlyphKind { Lookup, Ok, Cancel, SelectAll, ClearAll, Invert };
 
 // Needs the application object; the pictures are built on first use.
 QIcon Glyph(GlyphKind kind);

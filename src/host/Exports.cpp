@@ -58,6 +58,8 @@ SUP055_EXPORT int ex_pesquisa_global(const sup055_lookup_request* request, void 
         r.DefaultOperator = request->defaultOperator;
         r.WordSearch = request->wordSearch != 0;
         r.OrderField = request->orderField ? request->orderField : "";
+        r.Multi = request->multi != 0;
+        r.ActiveColumn = request->activeColumn ? request->activeColumn : "";
         const std::vector<std::string> values = sup055::LookupWork(r, accepted);
         if (emit)
             for (const std::string& v : values)

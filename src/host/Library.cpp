@@ -12,6 +12,7 @@
 #include "src/lookup/C_PesquisaGlobal.h"
 #include "src/lookup/C_PesquisaGlobal2.h"
 #include "src/lookup/C_PesquisaGlobal5.h"
+#include "src/lookup/C_PesquisaGlobal5Report.h"
 #include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
 
 #include <QLocale>
@@ -113,6 +114,8 @@ void StartUp()
     zorva::Application::Instance().Own(F_PesquisaGlobal2);
     F_PesquisaGlobal5 = zorva::CreateForm<TF_PesquisaGlobal5>(nullptr);
     zorva::Application::Instance().Own(F_PesquisaGlobal5);
+    F_PesquisaGlobal5Report = zorva::CreateForm<TF_PesquisaGlobal5Report>(nullptr);
+    zorva::Application::Instance().Own(F_PesquisaGlobal5Report);
     F_Erro = zorva::CreateForm<TF_Erro>();
     zorva::Application::Instance().Own(F_Erro);
     DataModule_Library = new TDataModule_Library();
@@ -221,6 +224,22 @@ std::vector<std::string> LookupWork(const LookupRequest& request, bool& accepted
                                          request.WordSearch ? pgWordSearch : pgSingle, request.OrderField);
         accepted = F_PesquisaGlobal5->ModalResult() == zorva::mrOk;
         break;
+    case kLookup5Report: {
+        TParametrosPesquisa& p = F_PesquisaGlobal5Report->parametrosPesquisa;
+        p.Sql = request.Sql;
+        p.ResultField = zorva::Value(request.ResultField);
+        p.DefaultField = zorva::Value(request.DefaultField);
+        p.DefaultOperator = zorva::Value(request.DefaultOperator);
+        p.nomeCampoAtivo = request.ActiveColumn;
+        p.Style = request.WordSearch ? pgWordSearch : pgSingle;
+        p.utilizaMultiplasSelecao = request.Multi;
+        const std::unique_ptr<zorva::Strings> list = F_PesquisaGlobal5Report->Open();
+        // The dialog ends a failure quietly, as its callers expect; a host's tool reports it.
+        if (!F_PesquisaGlobal5Report->UltimaFalha().empty())
+            throw zorva::Exception(F_PesquisaGlobal5Report->UltimaFalha());
+        accepted = list != nullptr;
+        return accepted ? list->Lines() : std::vector<std::string>{};
+    }
     default:
         throw zorva::Exception("There is no lookup dialog " + std::to_string(request.Dialog));
     }
@@ -235,6 +254,7 @@ void LibExitWork()
     ReleaseForm(F_PesquisaGlobal);
     ReleaseForm(F_PesquisaGlobal2);
     ReleaseForm(F_PesquisaGlobal5);
+    ReleaseForm(F_PesquisaGlobal5Report);
     // A modeless report window may outlive the error window: its errors go to the standard box.
     zorva::Application::Instance().OnException = nullptr;
     ReleaseForm(F_Erro);
@@ -248,6 +268,7 @@ void Unload()
     // The shared windows are owned by the application object and go with it.
     F_PesquisaGlobal2 = nullptr;
     F_PesquisaGlobal5 = nullptr;
+    F_PesquisaGlobal5Report = nullptr;
     F_Erro = nullptr;
     F_ProcessarContabilizacaoInconsistencia = nullptr;
     if (zorva::Application::Exists()) {

@@ -40,7 +40,11 @@ void DBSyncWork(zorva::Connection* handle);
 void ReportWork(bool modal);
 void LibExitWork();
 
-// A host's call of a shared lookup dialog (1, 2 or 5), as the lookup export receives it.
+// The multi-select lookup's number in a lookup request (the others go by their unit's number).
+inline constexpr int kLookup5Report = 55;
+
+// A host's call of a shared lookup dialog (1, 2, 5 or kLookup5Report), as the lookup export
+// receives it. `Multi` and `ActiveColumn` are read by the multi-select lookup only.
 struct LookupRequest {
     int Dialog = 1;
     std::string Sql;
@@ -49,8 +53,11 @@ struct LookupRequest {
     int DefaultOperator = 1;
     bool WordSearch = false;
     std::string OrderField;
+    bool Multi = false;
+    std::string ActiveColumn;
 };
-// The values the dialog returned (one; none when the user cancelled or the value is Null);
+// The values the dialog returned (one, or for the multi-select lookup one per chosen row; none when
+// the user cancelled or the value is Null);
 // `accepted` tells which. Exception on a dialog number the module has not.
 std::vector<std::string> LookupWork(const LookupRequest& request, bool& accepted);
 

@@ -338,7 +338,7 @@ TEST_F(LookupOperators, TheLookupExportOpensTheSharedDialogAsAHostCallWould)
         static_cast<std::vector<std::string>*>(context)->push_back(value);
     };
     const std::string sql = kClientes;
-    sup055_lookup_request request{5, sql.c_str(), 2, 2, 1, 1, "NOME"};
+    sup055_lookup_request request{5, sql.c_str(), 2, 2, 1, 1, "NOME", 0, nullptr};
     zorva::ScopedModalHook hook([&](ModalRequest& r) -> int {
         EXPECT_EQ(r.Window, F_PesquisaGlobal5);
         F_PesquisaGlobal5->Query.Last();  // the user moves to the last row ...

@@ -11,6 +11,7 @@
 #include "src/host/Exports.h"
 #include "src/host/Library.h"
 #include "src/lookup/C_PesquisaGlobal.h"
+#include "src/lookup/C_PesquisaGlobal5Report.h"
 #include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
 
 #include <QCoreApplication>
@@ -294,6 +295,28 @@ TEST_F(Spine, AFailingServerClockLeavesNoWindowBehind)
     EXPECT_THROW(ex_relatorio_conferencia_nota_entrada(nullptr, 1), zorva::Exception);
     EXPECT_EQ(F_Relatorio_Conferencia_Nota_Entrada, nullptr);
     EXPECT_EQ(zorva::Application::Instance().OwnedCount(), shared);
+}
+
+TEST_F(Spine, TheSharedWindowsAreCreatedAndFreedInTheirOrder)
+{
+    Unload(); // the fixture's start-up, unwatched
+    std::vector<std::string> created, freed;
+    zorva::FormLifecycle().Created = [&](zorva::Form& f) { created.push_back(f.Name()); };
+    zorva::FormLifecycle().Destroyed = [&](zorva::Form& f) {
+        // Each reference is cleared before its window goes.
+        if (f.Name() == "F_PesquisaGlobal5Report") {
+            EXPECT_EQ(F_PesquisaGlobal5Report, nullptr);
+        }
+        freed.push_back(f.Name());
+    };
+    StartUp();
+    DBSync(nullptr, host.Handle(), nullptr);
+    LibExit();
+    zorva::FormLifecycle() = {};
+    const std::vector<std::string> order{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5",
+                                         "F_PesquisaGlobal5Report", "F_Erro"};
+    EXPECT_EQ(created, order);
+    EXPECT_EQ(freed, order);
 }
 
 TEST_F(Spine, LibExitClearsTheReferencesAndEndsTheModule)
