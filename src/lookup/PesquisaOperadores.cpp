@@ -249,6 +249,7 @@ Value TF_PesquisaOperadores::OpenList(const std::string& SQL, std::int32_t Resul
     Value result;
     try {
         Query.Open();
+        FitColumns();
         if (Style == pgWordSearch) {
             if (B_Pesquisa) B_Pesquisa->show();
             if (B_Localiza) B_Localiza->show();
@@ -305,6 +306,7 @@ void TF_PesquisaOperadores::Pesquisar()
                   SearchLine(ComboBox1->currentText().toStdString(), Word_Search->Text().toStdString(), mode,
                              ComboBox2->currentText().toStdString()));
     Query.Open();
+    FitColumns();
     if (variant_ != Variant::Global5 || Query.IsEmpty()) return;
     // One row found: it is the choice. Several: the first becomes current, and nothing more happens.
     Query.First();
@@ -346,6 +348,16 @@ void TF_PesquisaOperadores::DBGrid1TitleClick(const GridColumn& Column)
     WaitCursor wait;
     PutOrderLine(Query.SQL(), "ORDER BY " + QuotedName(Column.FieldName));
     Query.Open();
+    FitColumns();
+}
+
+void TF_PesquisaOperadores::FitColumns()
+{
+    // Every list shows its columns as wide as what they hold (within reason), not elided.
+    constexpr int kMaxWidth = 300;
+    DBGrid1->resizeColumnsToContents();
+    for (int i = 0; i < DBGrid1->FieldCount(); ++i)
+        if (DBGrid1->columnWidth(i) > kMaxWidth) DBGrid1->setColumnWidth(i, kMaxWidth);
 }
 
 void TF_PesquisaOperadores::Localizar1Click(QObject*)

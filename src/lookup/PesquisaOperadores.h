@@ -111,6 +111,7 @@ protected:
                           std::int32_t DefaultOperator, pgStyle Style, const std::string& OrderField);
 
 private:
+    void FitColumns();
     Variant variant_;
 };
 
