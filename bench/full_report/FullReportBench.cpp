@@ -4,9 +4,12 @@
 // Each round, in rotated order of sizes, runs two processes per size:
 // - `zorva report` itself (the same executable scripts run): its wall time and peak resident memory;
 // - this program in child mode, which runs the same job in-process (ReportRun: the module's window,
-//   its run, its queries, layout and band handlers) with two instruments: a connection that times
-//   every prepare, bind, execute and fetch the module does (data), and a PDF device that times the
-//   writing of each page (PDF). Page generation is the print's time less both. At 1,000 invoices the
+//   its run, its queries, layout and band handlers) with two instruments: a connection that marks
+//   every prepare, bind, execute and fetch the module does as data time, and a PDF device that
+//   times the writing of each page (PDF). Page generation is the print's time less both. Data time
+//   is sampled (a timer on the thread's CPU time, every kSamplePeriodNs, counts where it finds the
+//   thread): reading the thread's CPU clock costs microseconds here, and around each of the
+//   hundreds of thousands of data calls that cost was a large part of what it measured. At 1,000 invoices the
 //   child also keeps the pages and writes their display lists to a second PDF alone: the baseline of
 //   `full_ratio` = whole run / PDF alone, measured in the same run.
 // Times are CPU seconds (the machines are shared: wall time would measure the neighbours too).
@@ -24,12 +27,14 @@
 
 #include <QApplication>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -88,13 +93,60 @@ std::string Fixed(double value, int decimals)
 
 // ---- child mode: one run in this process, instrumented ----
 
-double dataSeconds = 0;
-// Data time and executions per statement text (the first line of it), to say what dominates.
+constexpr long kSamplePeriodNs = 1000000; // of the report thread's CPU time
+
+// Data samples and executions per statement text (the first line of it), to say what dominates.
 struct TextCost {
-    double seconds = 0;
+    std::atomic<long> samples{0};
     long executions = 0;
 };
 std::map<std::string, TextCost> costs;
+std::atomic<long> dataSamples{0};
+// The text whose data call the thread is in, or null.
+std::atomic<TextCost*> inData{nullptr};
+
+double DataSeconds()
+{
+    return static_cast<double>(dataSamples.load()) * static_cast<double>(kSamplePeriodNs) / 1e9;
+}
+
+timer_t sampler;
+
+// The kernel looks at CPU-time timers at its clock tick: one signal may stand for several periods.
+void OnSample(int)
+{
+    const long periods = 1 + std::max(0, timer_getoverrun(sampler));
+    if (TextCost* cost = inData.load(std::memory_order_relaxed)) {
+        cost->samples.fetch_add(periods, std::memory_order_relaxed);
+        dataSamples.fetch_add(periods, std::memory_order_relaxed);
+    }
+}
+
+// Starts the sampling of this thread's CPU time.
+bool StartSampling()
+{
+    struct sigaction action {};
+    action.sa_handler = OnSample;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGPROF, &action, nullptr) != 0) return false;
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGPROF;
+    event._sigev_un._tid = gettid(); // sigev_notify_thread_id, which this C library does not name
+    if (timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &sampler) != 0) return false;
+    itimerspec period{};
+    period.it_interval.tv_nsec = kSamplePeriodNs;
+    period.it_value.tv_nsec = kSamplePeriodNs;
+    return timer_settime(sampler, 0, &period, nullptr) == 0;
+}
+
+// Marks the thread as in a data call of `cost`'s text while it lives.
+struct InData {
+    explicit InData(TextCost& cost) : previous_(inData.exchange(&cost)) {}
+    ~InData() { inData.store(previous_); }
+    TextCost* previous_;
+};
 
 struct Timed {
     explicit Timed(double& total) : total_(total), start_(CpuNow()) {}
@@ -112,36 +164,28 @@ public:
     const std::vector<std::string>& ParamNames() const override { return inner_->ParamNames(); }
     void Bind(std::string_view name, const zorva::Value& value, zorva::BindType type) override
     {
-        Timed t(dataSeconds);
+        InData d(cost_);
         inner_->Bind(name, value, type);
     }
     void Execute() override
     {
-        const double before = dataSeconds;
         {
-            Timed t(dataSeconds);
+            InData d(cost_);
             inner_->Execute();
         }
-        cost_.seconds += dataSeconds - before;
         ++cost_.executions;
     }
     int ColumnCount() const override { return inner_->ColumnCount(); }
     const zorva::ColumnInfo& Column(int index) const override { return inner_->Column(index); }
     bool Fetch(std::vector<zorva::Value>& row) override
     {
-        const double before = dataSeconds;
-        bool more;
-        {
-            Timed t(dataSeconds);
-            more = inner_->Fetch(row);
-        }
-        cost_.seconds += dataSeconds - before;
-        return more;
+        InData d(cost_);
+        return inner_->Fetch(row);
     }
     std::int64_t RowsAffected() const override { return inner_->RowsAffected(); }
     void Reset() override
     {
-        Timed t(dataSeconds);
+        InData d(cost_);
         inner_->Reset();
     }
 
@@ -155,9 +199,10 @@ public:
     explicit TimedConnection(zorva::Connection& inner) : inner_(inner) { SessionName = inner.SessionName; }
     std::unique_ptr<zorva::Statement> Prepare(const std::string& sql) override
     {
-        Timed t(dataSeconds);
         std::string key = sql.substr(0, std::min(sql.find('\n'), size_t{70}));
-        return std::make_unique<TimedStatement>(inner_.Prepare(sql), costs[key]);
+        TextCost& cost = costs[key];
+        InData d(cost);
+        return std::make_unique<TimedStatement>(inner_.Prepare(sql), cost);
     }
     bool IsOpen() const override { return inner_.IsOpen(); }
     void Close() override { inner_.Close(); }
@@ -205,13 +250,13 @@ public:
     }
     bool Print(zorva::Report& report, const QString& pdfFile) override
     {
-        dataBeforePrint = dataSeconds;
+        dataBeforePrint = DataSeconds();
         TimedPdf pdf(pdfFile, keep_);
         const double start = CpuNow();
         report.PrintTo({&pdf});
         printSeconds = CpuNow() - start;
         pdfSeconds = pdf.seconds;
-        dataInPrint = dataSeconds - dataBeforePrint;
+        dataInPrint = DataSeconds() - dataBeforePrint;
         if (keep_) {
             // The same display lists to a PDF of their own, nothing else running.
             zorva::Report setup;
@@ -246,6 +291,10 @@ int Child(int argc, char** argv, const std::string& db, const std::string& pdf, 
     request.To = kTo;
     request.PdfFile = QString::fromStdString(pdf);
     Instruments instruments(keepPages);
+    if (!StartSampling()) {
+        std::fprintf(stderr, "full_report_bench: cannot sample the thread's CPU time\n");
+        return 1;
+    }
     const double start = CpuNow();
     const auto outcome = zorva::app::RunReport(request, &instruments);
     // The PDF-alone pass ran inside the print: it is no part of the run.
@@ -256,13 +305,21 @@ int Child(int argc, char** argv, const std::string& db, const std::string& pdf, 
         return 1;
     }
     const double generation = instruments.printSeconds - instruments.dataInPrint - instruments.pdfSeconds;
-    std::vector<std::pair<std::string, TextCost>> top(costs.begin(), costs.end());
-    std::sort(top.begin(), top.end(), [](auto& a, auto& b) { return a.second.seconds > b.second.seconds; });
-    for (size_t i = 0; i < top.size() && i < 4; ++i)
-        std::fprintf(stderr, "  data: %s s in %ld runs of \"%s\"\n", Fixed(top[i].second.seconds, 2).c_str(),
-                     top[i].second.executions, top[i].first.c_str());
+    struct Line {
+        const std::string* text;
+        double seconds;
+        long executions;
+    };
+    std::vector<Line> top;
+    for (const auto& [text, cost] : costs)
+        top.push_back(
+            {&text, static_cast<double>(cost.samples.load()) * kSamplePeriodNs / 1e9, cost.executions});
+    std::sort(top.begin(), top.end(), [](const Line& a, const Line& b) { return a.seconds > b.seconds; });
+    for (size_t i = 0; i < top.size() && i < 5; ++i)
+        std::fprintf(stderr, "  data: %s s in %ld runs of \"%s\"\n", Fixed(top[i].seconds, 2).c_str(),
+                     top[i].executions, top[i].text->c_str());
     std::printf("total=%s data=%s generation=%s pdf=%s pdf_alone=%s pages=%d\n", Fixed(total, 3).c_str(),
-                Fixed(dataSeconds, 3).c_str(), Fixed(generation, 3).c_str(),
+                Fixed(DataSeconds(), 3).c_str(), Fixed(generation, 3).c_str(),
                 Fixed(instruments.pdfSeconds, 3).c_str(), Fixed(instruments.pdfAloneSeconds, 3).c_str(),
                 outcome.Pages);
     return 0;
