@@ -614,6 +614,9 @@ public:
         if (prog.steps.size() == 1 && prog.steps[0].kind == oracle::Step::Sql && !prog.block) {
             sqlite3_stmt* st = Stmt(0);
             sqlite3_reset(st);
+            // A variant left mid-way by the last execution would keep its read open.
+            for (auto& v : p_.variants)
+                if (v.second) sqlite3_reset(v.second);
             if (variable_) st = Variant(st);
             active_ = st;
             BindHidden(0, st);
