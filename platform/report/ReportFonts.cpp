@@ -22,16 +22,33 @@ const QImage& ReferenceDevice()
     return image;
 }
 
-bool FastAscii(std::string_view s)
+// The code points of `s` when every one is a printable Latin-1 character (ASCII or the accented
+// letters and signs U+00A0 to U+00FF, as Portuguese texts use), which shape one glyph each without
+// ligatures or kerning (kerning is off), so the run measures as the sum of its characters. False for
+// anything else: other scripts, controls, the soft hyphen (drawn only at a line end), and the
+// ligatures of the Latin fonts ("fi", "fl", "ff"). Returns how many characters it put in `out`
+// (room for `s.size()`), or -1.
+int Latin1Characters(std::string_view s, unsigned char* out)
 {
-    char prev = 0;
-    for (const char c : s) {
-        if (c < 32 || c > 126) return false;
-        // Ligatures of the Latin fonts ("fi", "fl", "ff") change the width: shape those runs.
-        if (prev == 'f' && (c == 'i' || c == 'l' || c == 'f')) return false;
+    unsigned char prev = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            if ((c != 0xC2 && c != 0xC3) || i + 1 >= s.size()) return -1;
+            const unsigned char next = static_cast<unsigned char>(s[++i]);
+            if ((next & 0xC0) != 0x80) return -1;
+            c = static_cast<unsigned char>(((c & 0x1F) << 6) | (next & 0x3F));
+            if (c < 0xA0 || c == 0xAD) return -1;
+        } else if (c < 32 || c > 126) {
+            return -1;
+        } else if (prev == 'f' && (c == 'i' || c == 'l' || c == 'f')) {
+            return -1;
+        }
+        out[n++] = c;
         prev = c;
     }
-    return true;
+    return static_cast<int>(n);
 }
 
 } // namespace
@@ -81,16 +98,20 @@ int FontTable::Add(const ReportFont& style)
 double FontTable::WidthMm(int font, std::string_view utf8) const
 {
     const Entry& e = *entries_[static_cast<size_t>(font)];
-    if (!FastAscii(utf8))
-        return WidthMm(font, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    // Short runs (the usual cell) are read into a buffer on the stack; longer ones are shaped.
+    unsigned char chars[256];
+    const int count = utf8.size() > sizeof chars ? -1 : Latin1Characters(utf8, chars);
+    if (count < 0) return WidthMm(font, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
     if (!e.advancesReady) {
-        for (int c = 32; c < 127; ++c)
-            e.advance[static_cast<size_t>(c)] = static_cast<float>(e.metrics->horizontalAdvance(QChar(c)));
+        for (int c = 32; c < 256; ++c)
+            if (c < 127 || c >= 0xA0)
+                e.advance[static_cast<size_t>(c)] =
+                    static_cast<float>(e.metrics->horizontalAdvance(QChar(static_cast<char16_t>(c))));
         e.advancesReady = true;
     }
     double px = 0;
-    for (const char c : utf8)
-        px += e.advance[static_cast<unsigned char>(c)];
+    for (int i = 0; i < count; ++i)
+        px += e.advance[chars[i]];
     return px * kPxToMm;
 }
 

@@ -63,9 +63,9 @@ private:
         QFont font;
         std::unique_ptr<QFontMetricsF> metrics;
         double ascentMm = 0, heightMm = 0, lineSpacingMm = 0;
-        // Advances of the printable ASCII characters, which shape without ligatures or kerning
-        // (kerning is off), so a plain ASCII run measures as the sum of its characters.
-        mutable std::array<float, 128> advance{};
+        // Advances of the printable Latin-1 characters, which shape without ligatures or kerning
+        // (kerning is off), so a run of them measures as the sum of its characters.
+        mutable std::array<float, 256> advance{};
         mutable bool advancesReady = false;
     };
     std::vector<std::unique_ptr<Entry>> entries_;
