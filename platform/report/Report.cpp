@@ -240,6 +240,13 @@ void ForEachReport(Report& report, const std::function<void(Report&)>& fn)
 
 ReportComponent* Report::FindComponent(std::string_view name) const
 {
+    if (foundAt_ != ComponentsAdded()) {
+        found_.clear();
+        foundAt_ = ComponentsAdded();
+    }
+    // A kept answer holds while its component still has that name (names may be changed by code).
+    if (const auto it = found_.find(name); it != found_.end() && SameText(it->second->Name, name))
+        return it->second;
     ReportComponent* found = nullptr;
     ForEachBand(*this, [&](ReportBand& band) {
         if (found) return;
@@ -253,6 +260,7 @@ ReportComponent* Report::FindComponent(std::string_view name) const
             visit(*c);
         }
     });
+    if (found) found_[std::string(name)] = found;
     return found;
 }
 

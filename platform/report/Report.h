@@ -15,6 +15,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/report/ReportComponents.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -239,6 +240,10 @@ private:
     ReportBand& BandSlot(std::unique_ptr<ReportBand>& slot, BandType type);
     void PrintToPrinter();
 
+    // Names already looked up (handlers ask for the same components on every band they print), valid
+    // while no component has been added anywhere since (`ComponentsAdded`).
+    mutable std::map<std::string, ReportComponent*, std::less<>> found_;
+    mutable std::uint64_t foundAt_ = 0;
     Report* parent_ = nullptr;
     std::unique_ptr<ReportBand> title_, header_, detail_, summary_, footer_;
     std::vector<std::unique_ptr<ReportGroup>> groups_;

@@ -4,6 +4,7 @@
 #include "platform/report/Report.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zorva {
 
@@ -132,8 +133,18 @@ void Region::SetTopMm(double v)
         c->SetTopMm(c->TopMm() + delta);
 }
 
+namespace {
+std::atomic<std::uint64_t> componentsAdded{1};
+} // namespace
+
+std::uint64_t ComponentsAdded()
+{
+    return componentsAdded.load(std::memory_order_relaxed);
+}
+
 void AttachComponent(ReportComponent& component, Report* report, ReportBand* band, Region* region)
 {
+    componentsAdded.fetch_add(1, std::memory_order_relaxed);
     component.report_ = report;
     component.band_ = band;
     component.region_ = region;

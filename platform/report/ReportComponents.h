@@ -223,6 +223,8 @@ using ComponentList = std::vector<std::unique_ptr<ReportComponent>>;
 
 // Ties a component (and what it holds) to its report, band and region.
 void AttachComponent(ReportComponent& component, Report* report, ReportBand* band, Region* region);
+// Grows each time a component is attached anywhere, so lookups kept by name know they may be stale.
+std::uint64_t ComponentsAdded();
 
 // A box that holds components (positioned from the top of the band, like the band's own) and moves
 // them with it. With Stretch it grows with its contents.

@@ -214,6 +214,45 @@ TEST(ReportFonts, ArialResolvesToLiberationSansAndMeasuresTheSameEverywhere)
     EXPECT_NEAR(fonts.WidthMm(ten, std::string_view("Mi")), (0.833 + 0.222) * 10 * 25.4 / 72, 0.01);
     EXPECT_EQ(fonts.WidthMm(ten, std::string_view("Conferência")),
               fonts.WidthMm(ten, QString("Conferência")));
+    // So does the sum for each accented letter and sign of Latin-1, in every style; what is not
+    // Latin-1, the soft hyphen, broken UTF-8 and ligatures are shaped.
+    for (const ReportFont& style : {ReportFont{"Arial", 7.5}, ReportFont{"Arial", 9, true},
+                                    ReportFont{"Times New Roman", 10, false, true}}) {
+        const int f = fonts.Add(style);
+        for (char16_t c = 0xA0; c <= 0xFF; ++c) {
+            const QString text = QString("Fornecedor ") + QChar(c) + QString("ção - ok");
+            const std::string utf8 = text.toStdString();
+            EXPECT_NEAR(fonts.WidthMm(f, std::string_view(utf8)), fonts.WidthMm(f, text), 1e-9)
+                << style.Name << " U+" << std::hex << int(c);
+        }
+        for (const char* text : {"Emissão: 15/12/2026 – São Paulo", "Nota n\xc2\xba 12",
+                                 "a\xc2\xad"
+                                 "b",
+                                 "broken \xc3", "Suplemento fiscal", "\xe2\x82\xac 10,00"}) {
+            const QString shaped = QString::fromUtf8(text);
+            EXPECT_NEAR(fonts.WidthMm(f, std::string_view(text)), fonts.WidthMm(f, shaped), 1e-9) << text;
+        }
+    }
+}
+
+// Lookups by name are kept between calls; they follow components renamed or added afterwards.
+TEST_F(ReportFixture, ComponentsAreFoundByNameAfterTheLayoutChanges)
+{
+    Load(OneBand(
+        R"({"type": "label", "name": "First", "caption": "a", "left": 0, "top": 0, "width": 10, "height": 4},
+      {"type": "region", "name": "Box", "left": 0, "top": 5, "width": 50, "height": 10, "components": [
+        {"type": "label", "name": "Inner", "caption": "b", "left": 0, "top": 5, "width": 10, "height": 4}]})"));
+    auto& first = report->Component<ReportLabel>("first");
+    EXPECT_EQ(&report->Component<ReportLabel>("FIRST"), &first);
+    EXPECT_EQ(report->FindComponent("inner"), report->FindComponent("Inner"));
+    first.Name = "Renamed";
+    EXPECT_EQ(report->FindComponent("First"), nullptr);
+    EXPECT_EQ(report->FindComponent("renamed"), &first);
+    auto label = std::make_unique<ReportLabel>();
+    label->Name = "First";
+    ReportComponent& added = report->Component<Region>("Box").Add(std::move(label));
+    EXPECT_EQ(report->FindComponent("first"), &added);
+    EXPECT_THROW(report->Component<ReportLabel>("Box"), Exception);
 }
 
 TEST_F(ReportFixture, LayoutErrorsNameThePlaceAndNothingCrashes)
