@@ -69,11 +69,10 @@ protected:
     std::unique_ptr<Strings> Drive(const std::function<void(TF_PesquisaGlobal5Report&)>& drive)
     {
         zorva::ScopedModalHook hook([&](ModalRequest& r) -> int {
-            if (r.kind != ModalRequest::Kind::Form) {
-                messages.push_back(r.Text.toStdString());
+            if (r.kind != ModalRequest::Kind::Form || r.Window != d) { // a message, or the error window
+                messages.push_back(r.Window ? r.Window->objectName().toStdString() : r.Text.toStdString());
                 return zorva::mrOk;
             }
-            EXPECT_EQ(r.Window, d);
             ++shown;
             if (d->ModalResult() == zorva::mrNone) // not already accepted by the first search
                 QTimer::singleShot(0, d, [&] {
@@ -440,6 +439,21 @@ TEST_F(MultiSelectLookup, AFailureInsideOpenEndsItQuietlyWithNothing)
         EXPECT_EQ(w.cxGrid1->ColumnTitle(9), "C9");
         EXPECT_FALSE(w.cxGrid1->AutoWidth()); // more than three columns: fitted to their content
     });
+}
+
+TEST_F(MultiSelectLookup, ADatabaseErrorWhileSearchingReachesTheErrorWindowAndTheDialogStaysOpen)
+{
+    Set(kProdutosAtivo, true, 2, 2, 3, "ATIVO");
+    const auto list = Drive([&](TF_PesquisaGlobal5Report& w) {
+        HostExec("DROP TABLE ZORVA.PRODUTO_TESTE"); // the table goes away under the open dialog
+        QTest::mouseClick(w.chkInativos, Qt::LeftButton);
+        EXPECT_EQ(messages, std::vector<std::string>{"F_Erro"});
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.ModalResult(), zorva::mrNone);
+        w.B_Cancela->click();
+    });
+    EXPECT_EQ(list, nullptr);
+    ExpectReset();
 }
 
 TEST_F(MultiSelectLookup, TheLookupExportOpensItAsAHostCallWould)
