@@ -12,6 +12,7 @@
 #include "platform/sqlite/OracleFunctions.h"
 #include "platform/sqlite/OracleLexer.h"
 #include "platform/sqlite/OracleTranslator.h"
+#include "platform/sqlite/Utf8Text.h"
 
 #include <sqlite3.h>
 

@@ -22,7 +22,7 @@ if ((${#tools[@]})); then
 fi
 sources=(fuzz/OracleDialectFuzzer.cpp
          platform/sqlite/OracleLexer.cpp platform/sqlite/OracleParser.cpp platform/sqlite/OracleTranslator.cpp
-         platform/sqlite/OracleFunctions.cpp
+         platform/sqlite/OracleFunctions.cpp platform/sqlite/DateFormatModel.cpp platform/sqlite/Utf8Text.cpp
          platform/core/DateTime.cpp platform/core/Exceptions.cpp platform/core/Format.cpp
          platform/core/FormatSettings.cpp platform/core/Strings.cpp platform/core/Value.cpp)
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \

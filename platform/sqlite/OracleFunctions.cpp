@@ -1,5 +1,8 @@
 #include "platform/sqlite/OracleFunctions.h"
 
+#include "platform/sqlite/DateFormatModel.h"
+#include "platform/sqlite/Utf8Text.h"
+
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
@@ -9,114 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace zorva::oracle {
 namespace {
-
-// ---- UTF-8 ----
-
-// Decodes one character at `i`; a malformed byte counts as one character of its own value.
-char32_t Decode(std::string_view s, size_t& i)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    auto cont = [&](size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    if ((b0 & 0xE0) == 0xC0 && cont(i + 1)) {
-        const char32_t c = ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
-        i += 2;
-        return c;
-    }
-    if ((b0 & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
-        const char32_t c = ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
-                           (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
-        i += 3;
-        return c;
-    }
-    if ((b0 & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-        const char32_t c = ((b0 & 0x07u) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12) |
-                           ((static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6) |
-                           (static_cast<unsigned char>(s[i + 3]) & 0x3Fu);
-        i += 4;
-        return c;
-    }
-    ++i;
-    return 0xDC00 + b0; // a lone byte, kept apart from real characters
-}
-
-void Encode(char32_t c, std::string& out)
-{
-    if (c >= 0xDC80 && c <= 0xDCFF) { // a lone byte decoded above
-        out += static_cast<char>(c - 0xDC00);
-    } else if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::u32string ToChars(std::string_view s)
-{
-    std::u32string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();)
-        out += Decode(s, i);
-    return out;
-}
-
-std::string FromChars(std::u32string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (char32_t c : s)
-        Encode(c, out);
-    return out;
-}
-
-// Letters of the Latin-1 Supplement and Latin Extended-A, mapped one to one as Oracle does.
-char32_t ToUpperChar(char32_t c)
-{
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c < 0xE0) return c;
-    if (c <= 0xFE) return c == 0xF7 ? c : c - 32;
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x100 && c <= 0x137) return c & 1 ? c - 1 : c;
-    if (c >= 0x139 && c <= 0x148) return c & 1 ? c : c - 1;
-    if (c >= 0x14A && c <= 0x177) return c & 1 ? c - 1 : c;
-    if (c >= 0x179 && c <= 0x17E) return c & 1 ? c : c - 1;
-    return c;
-}
-
-char32_t ToLowerChar(char32_t c)
-{
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c < 0xC0) return c;
-    if (c <= 0xDE) return c == 0xD7 ? c : c + 32;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x100 && c <= 0x137) return c & 1 ? c : c + 1;
-    if (c >= 0x139 && c <= 0x148) return c & 1 ? c + 1 : c;
-    if (c >= 0x14A && c <= 0x177) return c & 1 ? c : c + 1;
-    if (c >= 0x179 && c <= 0x17E) return c & 1 ? c + 1 : c;
-    return c;
-}
-
-bool IsLetter(char32_t c)
-{
-    return ToUpperChar(c) != c || ToLowerChar(c) != c;
-}
 
 // ---- values ----
 
@@ -642,64 +542,6 @@ void Length(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(ToChars(*s).size()));
 }
 
-std::string FormatDate(DateTime d, std::string_view fmt)
-{
-    const DateParts p = d.Decode();
-    std::string upper;
-    for (char c : fmt)
-        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    std::string out;
-    char buf[16];
-    for (size_t i = 0; i < upper.size();) {
-        auto starts = [&](const char* w) {
-            return upper.compare(i, std::char_traits<char>::length(w), w) == 0;
-        };
-        if (upper[i] == '"') {
-            const size_t close = upper.find('"', i + 1);
-            const size_t stop = close == std::string::npos ? upper.size() : close;
-            out += fmt.substr(i + 1, stop - i - 1);
-            i = stop + 1;
-        } else if (starts("YYYY")) {
-            std::snprintf(buf, sizeof buf, "%04d", p.year);
-            out += buf;
-            i += 4;
-        } else if (starts("YY") || starts("RR")) {
-            std::snprintf(buf, sizeof buf, "%02d", p.year % 100);
-            out += buf;
-            i += 2;
-        } else if (starts("MM")) {
-            std::snprintf(buf, sizeof buf, "%02d", p.month);
-            out += buf;
-            i += 2;
-        } else if (starts("MI")) {
-            std::snprintf(buf, sizeof buf, "%02d", p.minute);
-            out += buf;
-            i += 2;
-        } else if (starts("DD")) {
-            std::snprintf(buf, sizeof buf, "%02d", p.day);
-            out += buf;
-            i += 2;
-        } else if (starts("HH24")) {
-            std::snprintf(buf, sizeof buf, "%02d", p.hour);
-            out += buf;
-            i += 4;
-        } else if (starts("HH12") || starts("HH")) {
-            std::snprintf(buf, sizeof buf, "%02d", p.hour % 12 == 0 ? 12 : p.hour % 12);
-            out += buf;
-            i += starts("HH12") ? 4 : 2;
-        } else if (starts("SS")) {
-            std::snprintf(buf, sizeof buf, "%02d", p.second);
-            out += buf;
-            i += 2;
-        } else if (std::string_view("/-:., ;").find(upper[i]) != std::string_view::npos) {
-            out += upper[i++];
-        } else {
-            throw Failure{"ORA-01821: date format not recognized"};
-        }
-    }
-    return out;
-}
-
 void ToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     Guarded(ctx, [&] {
@@ -712,67 +554,14 @@ void ToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         auto fmt = Text(argv[1]);
         if (!fmt) return sqlite3_result_null(ctx);
-        if (LooksLikeDate(argv[0])) return ResultText(ctx, FormatDate(*Date(argv[0]), *fmt));
+        if (LooksLikeDate(argv[0])) return ResultText(ctx, FormatDateModel(*Date(argv[0]), *fmt));
         auto n = Number(argv[0]);
         if (!n) return sqlite3_result_null(ctx);
         ResultText(ctx, FormatNumberModel(n->AsDouble(), *fmt));
     });
 }
 
-// TO_DATE(text[, format]): DD MM YYYY YY RR HH24 HH MI SS and separators; without a format,
-// "YYYY-MM-DD[ HH:MM:SS]" or "DD/MM/YYYY[ HH24:MI:SS]".
-std::optional<DateTime> ParseDate(std::string_view text, std::string_view fmt)
-{
-    int y = 1, mo = 1, d = 1, h = 0, mi = 0, s = 0;
-    size_t t = 0;
-    auto number = [&](int maxDigits, int& out) {
-        int digits = 0, v = 0;
-        while (t < text.size() && digits < maxDigits && text[t] >= '0' && text[t] <= '9') {
-            v = v * 10 + (text[t++] - '0');
-            ++digits;
-        }
-        out = v;
-        return digits > 0;
-    };
-    std::string f;
-    for (char c : fmt)
-        f += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    for (size_t i = 0; i < f.size();) {
-        auto starts = [&](const char* w) { return f.compare(i, std::char_traits<char>::length(w), w) == 0; };
-        bool ok = true;
-        if (starts("YYYY"))
-            ok = number(4, y), i += 4;
-        else if (starts("YY") || starts("RR")) {
-            ok = number(2, y);
-            y += y < 50 ? 2000 : 1900;
-            i += 2;
-        } else if (starts("MM"))
-            ok = number(2, mo), i += 2;
-        else if (starts("MI"))
-            ok = number(2, mi), i += 2;
-        else if (starts("DD"))
-            ok = number(2, d), i += 2;
-        else if (starts("HH24"))
-            ok = number(2, h), i += 4;
-        else if (starts("HH"))
-            ok = number(2, h), i += 2;
-        else if (starts("SS"))
-            ok = number(2, s), i += 2;
-        else if (std::string_view("/-:., ;").find(f[i]) != std::string_view::npos) {
-            if (t < text.size() && std::string_view("/-:., ;").find(text[t]) != std::string_view::npos) ++t;
-            ++i;
-        } else {
-            throw Failure{"ORA-01821: date format not recognized"};
-        }
-        if (!ok) return std::nullopt;
-    }
-    while (t < text.size() && text[t] == ' ')
-        ++t;
-    if (t != text.size()) return std::nullopt;
-    if (!DateTime::IsValidDate(y, mo, d) || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    return DateTime::Encode(y, mo, d, h, mi, s);
-}
-
+// TO_DATE(text[, format]); without a format, "YYYY-MM-DD[ HH:MM:SS]" or "DD/MM/YYYY[ HH24:MI:SS]".
 void ToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     Guarded(ctx, [&] {
@@ -783,10 +572,10 @@ void ToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (argc == 2) {
             auto f = Text(argv[1]);
             if (!f) return sqlite3_result_null(ctx);
-            d = ParseDate(*t, *f);
+            d = ParseDateModel(*t, *f);
         } else {
             d = DateTime::ParseIso(*t);
-            if (!d) d = ParseDate(*t, t->size() > 10 ? "DD/MM/YYYY HH24:MI:SS" : "DD/MM/YYYY");
+            if (!d) d = ParseDateModel(*t, t->size() > 10 ? "DD/MM/YYYY HH24:MI:SS" : "DD/MM/YYYY");
         }
         if (!d) throw Failure{"ORA-01861: literal does not match format string"};
         ResultDate(ctx, *d);
@@ -1033,7 +822,7 @@ void Chr(sqlite3_context* ctx, int, sqlite3_value** argv)
         const double v = n->AsDouble();
         if (v < 1 || v > 0x10FFFF) return sqlite3_result_null(ctx);
         std::string out;
-        Encode(static_cast<char32_t>(v), out);
+        EncodeChar(static_cast<char32_t>(v), out);
         ResultText(ctx, out);
     });
 }
@@ -1075,14 +864,52 @@ void LastDay(sqlite3_context* ctx, int, sqlite3_value** argv)
     });
 }
 
-using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+using K = ResultKind;
 
-void Register(sqlite3* db, const char* name, int args, Fn fn)
-{
-    const int rc = sqlite3_create_function_v2(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fn,
-                                              nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) throw EDatabaseError(std::string("Cannot register SQL function ") + name, rc);
-}
+// clang-format off
+const OracleFunction kOracleFunctions[] = {
+    // Oracle       SQLite             args     gives       ours                    registered for
+    {"NVL",         "COALESCE",        2, 2,    K::Unknown, nullptr,                0},
+    {"COALESCE",    "COALESCE",        2, 255,  K::Unknown, nullptr,                0},
+    {"NULLIF",      "NULLIF",          2, 2,    K::Unknown, nullptr,                0},
+    {"ABS",         "ABS",             1, 1,    K::Number,  nullptr,                0},
+    {"GREATEST",    "MAX",             2, 255,  K::Unknown, nullptr,                0},
+    {"LEAST",       "MIN",             2, 255,  K::Unknown, nullptr,                0},
+    {"SUBSTR",      "ORA_SUBSTR",      2, 3,    K::Text,    Substr,                 -1},
+    {"INSTR",       "ORA_INSTR",       2, 4,    K::Number,  Instr,                  -1},
+    {"LENGTH",      "ORA_LENGTH",      1, 1,    K::Number,  Length,                 1},
+    {"TO_CHAR",     "ORA_TO_CHAR",     1, 2,    K::Text,    ToChar,                 -1},
+    {"TO_NUMBER",   "ORA_NUM",         1, 1,    K::Number,  ToNum,                  1},
+    {"TO_DATE",     "ORA_TO_DATE",     1, 2,    K::Date,    ToDate,                 -1},
+    {"TRUNC",       "ORA_TRUNC",       1, 2,    K::Unknown, Trunc,                  -1},
+    {"ROUND",       "ORA_ROUND",       1, 2,    K::Unknown, Round,                  -1},
+    {"TRIM",        "ORA_TRIM",        1, 1,    K::Text,    Trim,                   1},
+    {"LTRIM",       "ORA_LTRIM",       1, 2,    K::Text,    LTrim,                  -1},
+    {"RTRIM",       "ORA_RTRIM",       1, 2,    K::Text,    RTrim,                  -1},
+    {"UPPER",       "ORA_UPPER",       1, 1,    K::Text,    Upper,                  1},
+    {"LOWER",       "ORA_LOWER",       1, 1,    K::Text,    Lower,                  1},
+    {"INITCAP",     "ORA_INITCAP",     1, 1,    K::Text,    InitCap,                1},
+    {"REPLACE",     "ORA_REPLACE",     2, 3,    K::Text,    Replace,                -1},
+    {"LPAD",        "ORA_LPAD",        2, 3,    K::Text,    LPad,                   -1},
+    {"RPAD",        "ORA_RPAD",        2, 3,    K::Text,    RPad,                   -1},
+    {"CONCAT",      "ORA_CONCAT",      2, 2,    K::Text,    Concat,                 -1}, // also ||, any count
+    {"MOD",         "ORA_MOD",         2, 2,    K::Number,  Mod,                    2},
+    {"CEIL",        "ORA_CEIL",        1, 1,    K::Number,  MathOne<CeilOf>,        1},
+    {"FLOOR",       "ORA_FLOOR",       1, 1,    K::Number,  MathOne<FloorOf>,       1},
+    {"SIGN",        "ORA_SIGN",        1, 1,    K::Number,  Sign,                   1},
+    {"CHR",         "ORA_CHR",         1, 1,    K::Text,    Chr,                    1},
+    {"ADD_MONTHS",  "ORA_ADD_MONTHS",  2, 2,    K::Date,    AddMonths,              2},
+    {"LAST_DAY",    "ORA_LAST_DAY",    1, 1,    K::Date,    LastDay,                1},
+    // Written by the translator for operators and conversions.
+    {nullptr,       "like",            2, 2,    K::Number,  LikeFunction,           2}, // SQLite's own is
+    {nullptr,       "like",            3, 3,    K::Number,  LikeFunction,           3}, // per count
+    {nullptr,       "ORA_TEXT",        1, 1,    K::Text,    ToText,                 1},
+    {nullptr,       "ORA_ADD",         2, 100,  K::Unknown, Arithmetic<Arith::Add>, -1},
+    {nullptr,       "ORA_SUB",         2, 100,  K::Unknown, Arithmetic<Arith::Sub>, -1},
+    {nullptr,       "ORA_MUL",         2, 100,  K::Number,  Arithmetic<Arith::Mul>, -1},
+    {nullptr,       "ORA_DIV",         2, 100,  K::Number,  Arithmetic<Arith::Div>, -1},
+};
+// clang-format on
 
 } // namespace
 
@@ -1222,58 +1049,33 @@ bool OracleLike(std::string_view text, std::string_view pattern, std::u32string_
     return MatchItems(ToChars(text), items);
 }
 
-std::string UpperText(std::string_view s)
+std::span<const OracleFunction> OracleFunctionTable()
 {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();)
-        Encode(ToUpperChar(Decode(s, i)), out);
-    return out;
+    return kOracleFunctions;
 }
 
-std::string LowerText(std::string_view s)
+const OracleFunction* FindOracleFunction(std::string_view oracleName)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();)
-        Encode(ToLowerChar(Decode(s, i)), out);
-    return out;
+    static const std::unordered_map<std::string_view, const OracleFunction*> byName = [] {
+        std::unordered_map<std::string_view, const OracleFunction*> m;
+        for (const OracleFunction& f : kOracleFunctions)
+            if (f.oracleName) m.emplace(f.oracleName, &f);
+        return m;
+    }();
+    const auto it = byName.find(oracleName);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 void RegisterOracleFunctions(sqlite3* db)
 {
-    Register(db, "like", 2, LikeFunction);
-    Register(db, "like", 3, LikeFunction);
-    Register(db, "ORA_CONCAT", -1, Concat);
-    Register(db, "ORA_NUM", 1, ToNum);
-    Register(db, "ORA_TEXT", 1, ToText);
-    Register(db, "ORA_DIV", -1, Arithmetic<Arith::Div>);
-    Register(db, "ORA_ADD", -1, Arithmetic<Arith::Add>);
-    Register(db, "ORA_SUB", -1, Arithmetic<Arith::Sub>);
-    Register(db, "ORA_MUL", -1, Arithmetic<Arith::Mul>);
-    Register(db, "ORA_SUBSTR", -1, Substr);
-    Register(db, "ORA_INSTR", -1, Instr);
-    Register(db, "ORA_LENGTH", 1, Length);
-    Register(db, "ORA_TO_CHAR", -1, ToChar);
-    Register(db, "ORA_TO_DATE", -1, ToDate);
-    Register(db, "ORA_TRUNC", -1, Trunc);
-    Register(db, "ORA_ROUND", -1, Round);
-    Register(db, "ORA_TRIM", 1, Trim);
-    Register(db, "ORA_LTRIM", -1, LTrim);
-    Register(db, "ORA_RTRIM", -1, RTrim);
-    Register(db, "ORA_UPPER", 1, Upper);
-    Register(db, "ORA_LOWER", 1, Lower);
-    Register(db, "ORA_INITCAP", 1, InitCap);
-    Register(db, "ORA_REPLACE", -1, Replace);
-    Register(db, "ORA_LPAD", -1, LPad);
-    Register(db, "ORA_RPAD", -1, RPad);
-    Register(db, "ORA_MOD", 2, Mod);
-    Register(db, "ORA_CEIL", 1, MathOne<CeilOf>);
-    Register(db, "ORA_FLOOR", 1, MathOne<FloorOf>);
-    Register(db, "ORA_SIGN", 1, Sign);
-    Register(db, "ORA_CHR", 1, Chr);
-    Register(db, "ORA_ADD_MONTHS", 2, AddMonths);
-    Register(db, "ORA_LAST_DAY", 1, LastDay);
+    for (const OracleFunction& f : kOracleFunctions) {
+        if (!f.impl) continue;
+        const int rc =
+            sqlite3_create_function_v2(db, f.sqlName, f.sqliteArgs, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       nullptr, f.impl, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw EDatabaseError(std::string("Cannot register SQL function ") + f.sqlName, rc);
+    }
 }
 
 } // namespace zorva::oracle

@@ -2,6 +2,7 @@
 
 #include "platform/sqlite/OracleAst.h"
 #include "platform/sqlite/OracleErrors.h"
+#include "platform/sqlite/OracleFunctions.h"
 #include "platform/sqlite/OracleLexer.h"
 #include "platform/sqlite/OracleParser.h"
 
@@ -104,51 +105,20 @@ bool IsAggregateName(const std::string& n, size_t args)
     return n == "COUNT" || n == "SUM" || n == "AVG" || ((n == "MIN" || n == "MAX") && args == 1);
 }
 
-// A scalar built-in: Oracle's name, the engine's function, the allowed argument counts and the
-// kind of value it gives.
-struct Builtin {
-    const char* sqlName;
-    int minArgs;
-    int maxArgs;
-    Kind kind;
-};
-
-const std::map<std::string, Builtin, std::less<>>& Builtins()
+// The kind of value a function of the table gives.
+Kind KindOf(ResultKind r)
 {
-    static const std::map<std::string, Builtin, std::less<>> table = {
-        {"NVL", {"COALESCE", 2, 2, Kind::Unknown}},
-        {"COALESCE", {"COALESCE", 2, 255, Kind::Unknown}},
-        {"NULLIF", {"NULLIF", 2, 2, Kind::Unknown}},
-        {"SUBSTR", {"ORA_SUBSTR", 2, 3, Kind::Text}},
-        {"INSTR", {"ORA_INSTR", 2, 4, Kind::Num}},
-        {"LENGTH", {"ORA_LENGTH", 1, 1, Kind::Num}},
-        {"TO_CHAR", {"ORA_TO_CHAR", 1, 2, Kind::Text}},
-        {"TO_NUMBER", {"ORA_NUM", 1, 1, Kind::Num}},
-        {"TO_DATE", {"ORA_TO_DATE", 1, 2, Kind::Date}},
-        {"TRUNC", {"ORA_TRUNC", 1, 2, Kind::Unknown}},
-        {"ROUND", {"ORA_ROUND", 1, 2, Kind::Unknown}},
-        {"TRIM", {"ORA_TRIM", 1, 1, Kind::Text}},
-        {"LTRIM", {"ORA_LTRIM", 1, 2, Kind::Text}},
-        {"RTRIM", {"ORA_RTRIM", 1, 2, Kind::Text}},
-        {"UPPER", {"ORA_UPPER", 1, 1, Kind::Text}},
-        {"LOWER", {"ORA_LOWER", 1, 1, Kind::Text}},
-        {"INITCAP", {"ORA_INITCAP", 1, 1, Kind::Text}},
-        {"REPLACE", {"ORA_REPLACE", 2, 3, Kind::Text}},
-        {"LPAD", {"ORA_LPAD", 2, 3, Kind::Text}},
-        {"RPAD", {"ORA_RPAD", 2, 3, Kind::Text}},
-        {"CONCAT", {"ORA_CONCAT", 2, 2, Kind::Text}},
-        {"ABS", {"ABS", 1, 1, Kind::Num}},
-        {"MOD", {"ORA_MOD", 2, 2, Kind::Num}},
-        {"CEIL", {"ORA_CEIL", 1, 1, Kind::Num}},
-        {"FLOOR", {"ORA_FLOOR", 1, 1, Kind::Num}},
-        {"SIGN", {"ORA_SIGN", 1, 1, Kind::Num}},
-        {"GREATEST", {"MAX", 2, 255, Kind::Unknown}},
-        {"LEAST", {"MIN", 2, 255, Kind::Unknown}},
-        {"CHR", {"ORA_CHR", 1, 1, Kind::Text}},
-        {"ADD_MONTHS", {"ORA_ADD_MONTHS", 2, 2, Kind::Date}},
-        {"LAST_DAY", {"ORA_LAST_DAY", 1, 1, Kind::Date}},
-    };
-    return table;
+    switch (r) {
+    case ResultKind::Number:
+        return Kind::Num;
+    case ResultKind::Text:
+        return Kind::Text;
+    case ResultKind::Date:
+        return Kind::Date;
+    case ResultKind::Unknown:
+        break;
+    }
+    return Kind::Unknown;
 }
 
 // The tables of one query block, as its conditions name them.
@@ -1215,8 +1185,8 @@ private:
             if ((n == "TRUNC" || n == "ROUND" || n == "NVL" || n == "COALESCE") && !e.args.empty() &&
                 StaticKind(*e.args[0]) == Kind::Date)
                 return Kind::Date;
-            auto it = Builtins().find(n);
-            return it == Builtins().end() ? Kind::Unknown : it->second.kind;
+            const OracleFunction* f = FindOracleFunction(n);
+            return f ? KindOf(f->result) : Kind::Unknown;
         }
         default:
             return Kind::Unknown;
@@ -1520,12 +1490,10 @@ private:
             return "CASE WHEN " + PrintExpr(*e.args[0], scope) + " IS NOT NULL THEN " +
                    PrintExpr(*e.args[1], scope) + " ELSE " + PrintExpr(*e.args[2], scope) + " END";
         }
-        auto it = Builtins().find(name);
-        if (it != Builtins().end()) {
-            const Builtin& b = it->second;
-            if (static_cast<int>(n) < b.minArgs) Fail(938, "not enough arguments for function");
-            if (static_cast<int>(n) > b.maxArgs) Fail(939, "too many arguments for function");
-            return std::string(b.sqlName) + "(" + PrintArgs(e, scope) + ")";
+        if (const OracleFunction* f = FindOracleFunction(name)) {
+            if (static_cast<int>(n) < f->minArgs) Fail(938, "not enough arguments for function");
+            if (static_cast<int>(n) > f->maxArgs) Fail(939, "too many arguments for function");
+            return std::string(f->sqlName) + "(" + PrintArgs(e, scope) + ")";
         }
         if (auto r = FindRoutine(e.parts)) return CallRoutine(*r, e, scope, name);
         FailInvalidIdentifier("\"" + name + "\"");

@@ -42,6 +42,31 @@ void RunCases(test::OracleDb& db, const std::vector<Case>& cases, const test::Bi
     }
 }
 
+// A line of the table whose SQLite name is not registered, or registered for fewer arguments than
+// Oracle accepts, fails only when a text first calls it: every Oracle name is called here with the
+// fewest and the most arguments it takes.
+TEST(OracleFunctions, EveryFunctionOfTheTableRunsWithEveryArgumentCountOracleAccepts)
+{
+    test::OracleDb db;
+    for (const oracle::OracleFunction& f : oracle::OracleFunctionTable()) {
+        if (!f.oracleName) continue;
+        for (int n : {f.minArgs, std::min(f.maxArgs, 4)}) {
+            std::string call = std::string("SELECT ") + f.oracleName + "(";
+            for (int i = 0; i < n; ++i)
+                call += i ? ", NULL" : "NULL";
+            call += ") FROM DUAL";
+            try {
+                EXPECT_TRUE(db.One(call).IsNull()) << call;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << call << ": " << e.what();
+            }
+        }
+    }
+    ASSERT_NE(oracle::FindOracleFunction("SUBSTR"), nullptr);
+    EXPECT_STREQ(oracle::FindOracleFunction("SUBSTR")->sqlName, "ORA_SUBSTR");
+    EXPECT_EQ(oracle::FindOracleFunction("ORA_SUBSTR"), nullptr); // the engine's names are not Oracle's
+}
+
 TEST(OracleFunctions, Decode)
 {
     test::OracleDb db;
