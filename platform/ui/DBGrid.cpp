@@ -47,6 +47,7 @@ public:
         beginResetModel();
         names_.clear();
         rows_.clear();
+        values_.clear();
         totals_.clear();
         if (query && query->Active()) {
             for (int i = 0; i < query->FieldCount(); ++i)
@@ -57,6 +58,7 @@ public:
                 query->First();
                 while (!query->Eof()) {
                     rows_.push_back(ReadRow(*query));
+                    if (sortable_) values_.push_back(ReadValues(*query));
                     for (int i = 0; i < query->FieldCount(); ++i)
                         if (static_cast<size_t>(i) < totalled.size() && totalled[static_cast<size_t>(i)])
                             totals_[static_cast<size_t>(i)].Add(query->Fields(i).AsValue());
@@ -67,17 +69,46 @@ public:
         }
         titles_.assign(names_.size(), QString());
         MapColumns();
+        Order();
         endResetModel();
+    }
+
+    // Rows ordered by the values of one column (-1: the query's order); kept across reloads.
+    void SetSortable(bool on) { sortable_ = on; }
+    void Sort(int column, bool ascending)
+    {
+        beginResetModel();
+        sortColumn_ = column;
+        ascending_ = ascending;
+        Order();
+        endResetModel();
+    }
+    // The query's record shown in a row, and the row that shows a record.
+    int Record(int row) const
+    {
+        return order_.empty() || row < 0 || row >= static_cast<int>(order_.size())
+                   ? row
+                   : order_[static_cast<size_t>(row)];
+    }
+    int RowOf(int record) const
+    {
+        return position_.empty() || record < 0 || record >= static_cast<int>(position_.size())
+                   ? record
+                   : position_[static_cast<size_t>(record)];
     }
 
     // The query's current row was edited: only its texts change.
     void ReloadRow(Query& query)
     {
-        const int row = query.RecNo() - 1;
-        if (row < 0 || row >= static_cast<int>(rows_.size()) ||
+        const int record = query.RecNo() - 1;
+        if (record < 0 || record >= static_cast<int>(rows_.size()) ||
             query.FieldCount() != static_cast<int>(names_.size()))
             return;
-        rows_[static_cast<size_t>(row)] = ReadRow(query);
+        rows_[static_cast<size_t>(record)] = ReadRow(query);
+        if (static_cast<size_t>(record) < values_.size())
+            values_[static_cast<size_t>(record)] = ReadValues(query);
+        // The row keeps its place (a tick does not make the row jump away under the mouse).
+        const int row = RowOf(record);
         emit dataChanged(index(row, 0), index(row, columnCount(QModelIndex()) - 1));
     }
 
@@ -150,7 +181,7 @@ public:
     {
         if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
         const int field = FieldOf(column);
-        const auto& r = rows_[static_cast<size_t>(row)];
+        const auto& r = rows_[static_cast<size_t>(Record(row))];
         return field >= 0 && field < static_cast<int>(r.size()) ? r[static_cast<size_t>(field)] : QString();
     }
     bool Checked(int row, int column) const
@@ -202,6 +233,45 @@ private:
             row.push_back(QString::fromStdString(query.Fields(i).DisplayText()));
         return row;
     }
+    std::vector<Value> ReadValues(Query& query) const
+    {
+        std::vector<Value> row;
+        row.reserve(names_.size());
+        for (int i = 0; i < query.FieldCount(); ++i)
+            row.push_back(query.Fields(i).AsValue());
+        return row;
+    }
+    // Nulls first, then numbers and dates by value, then texts without regard to letter case.
+    static bool Before(const Value& a, const Value& b)
+    {
+        const auto rank = [](const Value& v) {
+            return v.IsNull() ? 0 : (v.IsNumeric() || v.Kind() == ValueKind::DateTime) ? 1 : 2;
+        };
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        if (rank(a) == 0) return false;
+        if (rank(a) == 1) return a.AsFloat() < b.AsFloat();
+        return QString::fromStdString(a.AsString())
+                   .compare(QString::fromStdString(b.AsString()), Qt::CaseInsensitive) < 0;
+    }
+    void Order()
+    {
+        order_.clear();
+        position_.clear();
+        const int field = FieldOf(sortColumn_);
+        if (!sortable_ || sortColumn_ < 0 || field < 0 || values_.size() != rows_.size()) return;
+        order_.resize(rows_.size());
+        for (size_t i = 0; i < order_.size(); ++i)
+            order_[i] = static_cast<int>(i);
+        const auto f = static_cast<size_t>(field);
+        std::stable_sort(order_.begin(), order_.end(), [&](int x, int y) {
+            const Value& a = values_[static_cast<size_t>(x)][f];
+            const Value& b = values_[static_cast<size_t>(y)][f];
+            return ascending_ ? Before(a, b) : Before(b, a);
+        });
+        position_.resize(order_.size());
+        for (size_t row = 0; row < order_.size(); ++row)
+            position_[static_cast<size_t>(order_[row])] = static_cast<int>(row);
+    }
     void MapColumns()
     {
         fieldOf_.clear();
@@ -220,6 +290,12 @@ private:
     std::vector<Totals> totals_;             // per field
     const std::vector<DBGridColumn>* own_ = nullptr;
     std::vector<int> fieldOf_; // per own column, the field it shows (-1: none)
+    bool sortable_ = false;
+    std::vector<std::vector<Value>> values_; // per record, every field's value (sortable grids only)
+    int sortColumn_ = -1;
+    bool ascending_ = true;
+    std::vector<int> order_;    // per row, the record it shows (empty: the query's order)
+    std::vector<int> position_; // per record, its row
 };
 
 // The footer row: one cell per column, lined up with the columns as they are scrolled and resized.
@@ -370,6 +446,9 @@ DBGrid::DBGrid(QWidget* parent, const char* name)
     horizontalHeader()->setHighlightSections(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        // A column that shows no field has nothing to order by.
+        if (sortable_ && model_->FieldOf(section) >= 0)
+            SortBy(section, section == sortColumn_ ? !sortAscending_ : true);
         if (OnTitleClick) Guard([&] { OnTitleClick(this, Column(section)); });
     });
     auto repaintFooter = [this] {
@@ -584,7 +663,8 @@ void DBGrid::SetChecked(int row, int column, bool checked)
         throw Exception("The grid's column " + std::to_string(column) + " is no check box");
     const int field = model_->FieldOf(column);
     if (!query_ || !query_->Active() || field < 0 || row < 0 || row >= RowCount()) return;
-    if (query_->RecNo() - 1 != row) query_->GotoBookmark(row);
+    const int record = model_->Record(row);
+    if (query_->RecNo() - 1 != record) query_->GotoBookmark(record);
     query_->Edit();
     try {
         query_->Fields(field).SetValue(CheckValue(checked ? c->ValueChecked : c->ValueUnchecked));
@@ -719,7 +799,7 @@ void DBGrid::FollowCursor()
 {
     if (!query_ || !query_->Active() || query_->IsEmpty()) return;
     syncing_ = true;
-    setCurrentIndex(model_->index(query_->RecNo() - 1, selected_));
+    setCurrentIndex(model_->index(model_->RowOf(query_->RecNo() - 1), selected_));
     syncing_ = false;
 }
 
@@ -733,7 +813,8 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     Guard([&] {
         syncing_ = true;
         try {
-            if (query_->RecNo() - 1 != current.row()) query_->GotoBookmark(current.row());
+            const int record = model_->Record(current.row());
+            if (query_->RecNo() - 1 != record) query_->GotoBookmark(record);
         } catch (...) {
             syncing_ = false;
             throw;
@@ -779,6 +860,34 @@ void DBGrid::SetSelectedIndex(int index)
         setCurrentIndex(model_->index(row, index));
         syncing_ = false;
     }
+}
+
+void DBGrid::SetSortable(bool on)
+{
+    sortable_ = on;
+    model_->SetSortable(on);
+    horizontalHeader()->setSortIndicatorShown(on);
+    if (!on || sortColumn_ < 0) {
+        sortColumn_ = -1;
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); // no arrow before the first click
+    }
+    Refresh();
+}
+
+void DBGrid::SortBy(int column, bool ascending)
+{
+    if (!sortable_) return;
+    sortColumn_ = column;
+    sortAscending_ = ascending;
+    model_->Sort(column, ascending);
+    horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    ApplyColumnSettings();
+    FollowCursor();
+}
+
+int DBGrid::RecordOf(int row) const
+{
+    return row >= 0 && row < RowCount() ? model_->Record(row) : -1;
 }
 
 int DBGrid::RowCount() const

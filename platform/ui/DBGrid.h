@@ -111,6 +111,14 @@ public:
     bool IsChecked(int row, int column) const;
     // Ticks or clears it as the user does (moves the query to the row, edits and posts the field).
     void SetChecked(int row, int column, bool checked);
+    // Rows ordered by the grid itself: a click on a title orders them by that column's values (again:
+    // the other way round), the query's own order untouched. Nulls come first, then numbers and
+    // dates by value, then texts without regard to letter case. Kept when the query reopens.
+    void SetSortable(bool on);
+    bool Sortable() const { return sortable_; }
+    void SortBy(int column, bool ascending);
+    // The query's record (its bookmark) that a row shows, -1 for no row.
+    int RecordOf(int row) const;
     // The colours a cell is painted with (after `OnCustomDrawCell`, whose exceptions pass).
     GridCellDraw CellColors(int row, int column) const;
 
@@ -125,7 +133,7 @@ public:
     void SetSelectedIndex(int index);
     // The number of rows shown.
     int RowCount() const;
-    // The shown text of a cell.
+    // The shown text of a cell (rows as shown).
     QString CellText(int row, int column) const;
 
     std::function<void(QObject* sender, const GridColumn& column)> OnTitleClick;
@@ -179,6 +187,9 @@ private:
     std::vector<DBGridColumn> columns_;
     bool autoWidth_ = false;
     bool applying_ = false; // widths set by the grid, not dragged by the user
+    bool sortable_ = false;
+    int sortColumn_ = -1;
+    bool sortAscending_ = true;
     friend class GridDelegate;
 };
 

@@ -147,6 +147,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : Form(owner)
     cxGrid1->SetDataSet(&Query);
     cxGrid1->horizontalHeader()->setFont(WindowFont(11, true));
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGrid1->SetSortable(true); // a click on a title orders the rows in the grid, not in the query
 
     PopupMenu1 = new PopupMenu(this, "PopupMenu1");
     Pesquisar1 = PopupMenu1->AddItem("Pesquisar1", QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3));
@@ -462,14 +463,13 @@ void TF_PesquisaGlobal5Report::MarcarTodos(const std::function<std::int64_t(std:
     if (!Query.Active() || Query.IsEmpty()) return;
     const Bookmark atual = Query.GetBookmark();
     Field& sel = CampoSel();
-    // The grid shows the rows in the query's order.
-    Query.First();
-    while (!Query.Eof()) {
+    // In the order the grid shows the rows (it may order them itself).
+    for (int row = 0; row < cxGrid1->RowCount(); ++row) {
+        Query.GotoBookmark(cxGrid1->RecordOf(row));
         const std::int64_t antes = sel.IsNull() ? 0 : sel.AsInteger();
         Query.Edit();
         sel.SetAsInteger(mark(antes));
         Query.Post();
-        Query.Next();
     }
     Query.GotoBookmark(atual);
 }

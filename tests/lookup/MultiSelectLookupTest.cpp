@@ -239,6 +239,25 @@ TEST_F(MultiSelectLookup, TickedRowsComeBackInListOrderWhateverOrderTheyWereTick
     EXPECT_TRUE(list->Lines().empty());
 }
 
+TEST_F(MultiSelectLookup, RowsTickedInAGridOrderedByATitleComeBackInTheQuerysOrder)
+{
+    Set(kProdutos, true);
+    const auto list = Drive([&](TF_PesquisaGlobal5Report& w) {
+        QHeaderView* header = w.cxGrid1->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        EXPECT_EQ(Column(2), (std::vector<std::string>{"ARRUELA", "PARAFUSO", "PINO", "PORCA", "REBITE"}));
+        EXPECT_EQ(w.Query.SQL().Count(), 6); // no ORDER BY line: the grid orders its rows itself
+        ClickBox(0);
+        ClickBox(1);
+        w.b_InverterSelecao->click();
+        w.b_InverterSelecao->click(); // twice: the same rows, each visited once
+        w.B_OK->click();
+    });
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"PARAFUSO", "ARRUELA"}));
+}
+
 TEST_F(MultiSelectLookup, OneRowListsAreAcceptedAtOnceAndSingleModeReturnsTheCurrentRow)
 {
     // The first search finds one row: the window closes with it, ticked or not.

@@ -404,3 +404,50 @@ TEST_F(OwnColumnsGrid, CellsArePaintedInTheColoursTheDrawHandlerChoosesFromAHidd
     EXPECT_EQ(Caught::qtWarnings(), 0);
     grid->OnCustomDrawCell = nullptr;
 }
+
+TEST_F(OwnColumnsGrid, ASortableGridOrdersItsRowsByTheClickedTitleAndTicksTheRecordsItShows)
+{
+    Exec("insert into item values (5, 'zinco', null)");
+    grid->SetSortable(true);
+    items->Close();
+    items->Open();
+    ShowActive(form);
+    QHeaderView* header = grid->horizontalHeader();
+    auto clickTitle = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    auto column = [&](int c) {
+        std::vector<std::string> out;
+        for (int row = 0; row < grid->RowCount(); ++row)
+            out.push_back(grid->CellText(row, c).toStdString());
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    clickTitle(1); // numbers by value, not as texts
+    EXPECT_EQ(column(1), (Texts{"5", "10", "20", "30"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickTitle(1); // again: the other way round
+    EXPECT_EQ(column(1), (Texts{"30", "20", "10", "5"}));
+    clickTitle(2); // texts without regard to letter case
+    EXPECT_EQ(column(2), (Texts{"ARRUELA", "PARAFUSO", "PORCA SEXTAVADA INOX", "zinco"}));
+    clickTitle(4 - 1); // a column without a field orders nothing
+    clickTitle(2);
+    clickTitle(2);
+    EXPECT_EQ(column(2), (Texts{"ARRUELA", "PARAFUSO", "PORCA SEXTAVADA INOX", "zinco"}));
+
+    // A row stands for its record: ticking it, or moving to it, acts on that record.
+    EXPECT_EQ(grid->RecordOf(0), 3); // the query orders by code: ARRUELA (30) is its fourth record
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(0, 0));
+    EXPECT_EQ(items->RecNo(), 4);
+    EXPECT_EQ(items->FieldByName("SEL").AsInteger(), 1);
+    EXPECT_TRUE(grid->IsChecked(0, 0));
+    items->GotoBookmark(0); // zinco, shown last
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    // The query keeps its own order, and the grid its order when the query reopens.
+    items->First();
+    EXPECT_EQ(items->FieldByName("CODIGO").AsInteger(), 5);
+    items->Close();
+    items->Open();
+    EXPECT_EQ(column(2).front(), "ARRUELA");
+}
