@@ -22,6 +22,9 @@ if ((${#tools[@]})); then
 fi
 sources=(fuzz/OracleDialectFuzzer.cpp
          platform/sqlite/OracleLexer.cpp platform/sqlite/OracleParser.cpp platform/sqlite/OracleTranslator.cpp
+         platform/sqlite/OracleTranslatorStatements.cpp platform/sqlite/OracleTranslatorQueries.cpp
+         platform/sqlite/OracleTranslatorNames.cpp platform/sqlite/OracleTranslatorJoins.cpp
+         platform/sqlite/OracleTranslatorExpressions.cpp
          platform/sqlite/OracleFunctions.cpp platform/sqlite/DateFormatModel.cpp platform/sqlite/Utf8Text.cpp
          platform/core/DateTime.cpp platform/core/Exceptions.cpp platform/core/Format.cpp
          platform/core/FormatSettings.cpp platform/core/Strings.cpp platform/core/Value.cpp)

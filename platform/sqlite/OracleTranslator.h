@@ -1,6 +1,7 @@
 // Translation of one Oracle text into what SQLite runs: lexer (OracleLexer.h) → parser
-// (OracleParser.h) → rewrites and printer (here). The connection (OracleEngine.h) translates
-// each distinct text once, prepares the result and keeps both.
+// (OracleParser.h) → rewrites and printer (here; its files share OracleTranslatorPrivate.h, which
+// lists them by concern). The connection (OracleEngine.h) translates each distinct text once,
+// prepares the result and keeps both.
 //
 // Rewrites, applied to every query block (sub-selects, UNION ALL branches, derived tables,
 // EXISTS), each small and tested on its own (tests/sqlite):
