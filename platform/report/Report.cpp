@@ -50,7 +50,6 @@ ReportComponent& ReportBand::Add(std::unique_ptr<ReportComponent> component)
 {
     AttachComponent(*component, report_, this, nullptr);
     components_.push_back(std::move(component));
-    orderReady_ = false;
     return *components_.back();
 }
 
@@ -183,57 +182,75 @@ ReportGroup& Report::AddGroup(std::string name)
 
 namespace {
 
-// Visits every band of `report` and of its child reports, in print order.
-void ForEachBand(const Report& report, const std::function<void(ReportBand&)>& fn);
+bool WalkReport(Report& report, const ReportWalk& walk);
 
-void ForEachComponent(const ComponentList& list, const std::function<void(ReportComponent&)>& fn)
+// A band's components depth first through regions; the child reports met are walked after them.
+bool WalkComponents(const ComponentList& list, const ReportWalk& walk, std::vector<Report*>& children)
 {
     for (auto& c : list) {
-        fn(*c);
-        if (c->Kind() == ComponentKind::Region) ForEachComponent(static_cast<Region&>(*c).Components(), fn);
-        if (c->Kind() == ComponentKind::SubReport)
-            ForEachBand(static_cast<SubReport&>(*c).ChildReport(),
-                        [&](ReportBand& band) { ForEachComponent(band.Components(), fn); });
-    }
-}
-
-void ForEachBand(const Report& report, const std::function<void(ReportBand&)>& fn)
-{
-    std::vector<ReportBand*> bands;
-    for (BandType t : {BandType::Title, BandType::Header})
-        if (auto* b = report.FindBandOfType(t)) bands.push_back(b);
-    for (auto& g : report.Groups())
-        bands.push_back(&g->Header());
-    if (auto* b = report.FindBandOfType(BandType::Detail)) bands.push_back(b);
-    for (auto it = report.Groups().rbegin(); it != report.Groups().rend(); ++it)
-        bands.push_back(&(*it)->Footer());
-    for (BandType t : {BandType::Summary, BandType::Footer})
-        if (auto* b = report.FindBandOfType(t)) bands.push_back(b);
-    for (ReportBand* b : bands) {
-        fn(*b);
-        for (auto& c : b->Components()) {
-            std::function<void(const ReportComponent&)> visit = [&](const ReportComponent& comp) {
-                if (comp.Kind() == ComponentKind::SubReport)
-                    ForEachBand(static_cast<const SubReport&>(comp).ChildReport(), fn);
-                if (comp.Kind() == ComponentKind::Region)
-                    for (auto& inner : static_cast<const Region&>(comp).Components())
-                        visit(*inner);
-            };
-            visit(*c);
+        if (walk.OnComponent && !walk.OnComponent(*c)) return false;
+        if (c->Kind() == ComponentKind::Region) {
+            if (!WalkComponents(static_cast<Region&>(*c).Components(), walk, children)) return false;
+        } else if (c->Kind() == ComponentKind::SubReport) {
+            children.push_back(&static_cast<SubReport&>(*c).ChildReport());
         }
     }
+    return true;
 }
 
-void ForEachReport(Report& report, const std::function<void(Report&)>& fn)
+bool WalkReport(Report& report, const ReportWalk& walk)
 {
-    fn(report);
-    ForEachBand(report, [&](ReportBand& band) {
-        if (band.GetReport() != &report) return;
-        ForEachComponent(band.Components(), [&](ReportComponent& c) {
-            if (c.Kind() == ComponentKind::SubReport && c.GetReport() == &report)
-                ForEachReport(static_cast<SubReport&>(c).ChildReport(), fn);
-        });
-    });
+    if (walk.OnReport && !walk.OnReport(report)) return false;
+    auto walkBand = [&](ReportBand* band) {
+        if (!band) return true;
+        if (walk.OnBand && !walk.OnBand(*band)) return false;
+        std::vector<Report*> children;
+        if (!WalkComponents(band->Components(), walk, children)) return false;
+        for (Report* child : children)
+            if (!WalkReport(*child, walk)) return false;
+        return true;
+    };
+    const auto& groups = report.Groups();
+    for (BandType t : {BandType::Title, BandType::Header})
+        if (!walkBand(report.FindBandOfType(t))) return false;
+    for (auto& g : groups)
+        if (!walkBand(&g->Header())) return false;
+    if (!walkBand(report.FindBandOfType(BandType::Detail))) return false;
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        if (!walkBand(&(*it)->Footer())) return false;
+    for (BandType t : {BandType::Summary, BandType::Footer})
+        if (!walkBand(report.FindBandOfType(t))) return false;
+    return true;
+}
+
+} // namespace
+
+bool ForEachComponent(const Report& report, const ReportWalk& walk)
+{
+    return WalkReport(const_cast<Report&>(report), walk);
+}
+
+bool ForEachComponent(const Report& report, const std::function<bool(ReportComponent&)>& onComponent)
+{
+    ReportWalk walk;
+    walk.OnComponent = onComponent;
+    return ForEachComponent(report, walk);
+}
+
+namespace {
+
+ReportWalk WalkBands(std::function<bool(ReportBand&)> onBand)
+{
+    ReportWalk walk;
+    walk.OnBand = std::move(onBand);
+    return walk;
+}
+
+ReportWalk WalkReports(std::function<bool(Report&)> onReport)
+{
+    ReportWalk walk;
+    walk.OnReport = std::move(onReport);
+    return walk;
 }
 
 } // namespace
@@ -248,17 +265,9 @@ ReportComponent* Report::FindComponent(std::string_view name) const
     if (const auto it = found_.find(name); it != found_.end() && SameText(it->second->Name, name))
         return it->second;
     ReportComponent* found = nullptr;
-    ForEachBand(*this, [&](ReportBand& band) {
-        if (found) return;
-        for (auto& c : band.Components()) {
-            std::function<void(ReportComponent&)> visit = [&](ReportComponent& comp) {
-                if (!found && SameText(comp.Name, name)) found = &comp;
-                if (comp.Kind() == ComponentKind::Region)
-                    for (auto& inner : static_cast<Region&>(comp).Components())
-                        visit(*inner);
-            };
-            visit(*c);
-        }
+    ForEachComponent(*this, [&](ReportComponent& c) {
+        if (SameText(c.Name, name)) found = &c;
+        return !found;
     });
     if (found) found_[std::string(name)] = found;
     return found;
@@ -267,28 +276,31 @@ ReportComponent* Report::FindComponent(std::string_view name) const
 ReportBand* Report::FindBand(std::string_view name) const
 {
     ReportBand* found = nullptr;
-    ForEachBand(*this, [&](ReportBand& band) {
-        if (!found && SameText(band.Name, name)) found = &band;
-    });
+    ForEachComponent(*this, WalkBands([&](ReportBand& band) {
+        if (SameText(band.Name, name)) found = &band;
+        return !found;
+    }));
     return found;
 }
 
 ReportGroup* Report::FindGroup(std::string_view name) const
 {
     ReportGroup* found = nullptr;
-    ForEachReport(const_cast<Report&>(*this), [&](Report& r) {
+    ForEachComponent(*this, WalkReports([&](Report& r) {
         for (auto& g : r.groups_)
             if (!found && SameText(g->Name, name)) found = g.get();
-    });
+        return !found;
+    }));
     return found;
 }
 
 Report* Report::FindReport(std::string_view name)
 {
     Report* found = nullptr;
-    ForEachReport(*this, [&](Report& r) {
-        if (!found && SameText(r.Name, name)) found = &r;
-    });
+    ForEachComponent(*this, WalkReports([&](Report& r) {
+        if (SameText(r.Name, name)) found = &r;
+        return !found;
+    }));
     return found;
 }
 
@@ -321,20 +333,22 @@ DataPipeline* Report::FindPipeline(std::string_view name) const
 int Report::BindHandler(const std::string& handler, std::function<void(ReportBand&)> fn)
 {
     int bound = 0;
-    ForEachBand(*this, [&](ReportBand& band) {
+    ForEachComponent(*this, WalkBands([&](ReportBand& band) {
         if (SameText(band.BeforePrintHandler, handler)) band.BeforePrint = fn, ++bound;
         if (SameText(band.AfterPrintHandler, handler)) band.AfterPrint = fn, ++bound;
-    });
+        return true;
+    }));
     return bound;
 }
 
 int Report::BindHandler(const std::string& handler, std::function<void(Report&)> fn)
 {
     int bound = 0;
-    ForEachReport(*this, [&](Report& r) {
+    ForEachComponent(*this, WalkReports([&](Report& r) {
         if (SameText(r.BeforePrintHandler, handler)) r.BeforePrint = fn, ++bound;
         if (SameText(r.AfterPrintHandler, handler)) r.AfterPrint = fn, ++bound;
-    });
+        return true;
+    }));
     return bound;
 }
 
@@ -345,14 +359,13 @@ void Report::Validate() const
         throw Exception("Paper size out of range (up to 650 mm a side)");
     if (Setup.PrintableWidth() <= 0 || Setup.PrintableHeight() <= 0)
         throw Exception("The margins leave no room on the page");
-    ForEachBand(*this, [&](ReportBand& band) {
-        ForEachComponent(band.Components(), [&](ReportComponent& c) {
-            std::set<const ReportComponent*> seen{&c};
-            for (const ReportComponent* s = c.ShiftRelativeTo; s; s = s->ShiftRelativeTo)
-                if (!seen.insert(s).second)
-                    throw Exception("Component '" + c.Name + "' shifts relative to itself through '" +
-                                    s->Name + "'");
-        });
+    ForEachComponent(*this, [&](ReportComponent& c) {
+        std::set<const ReportComponent*> seen{&c};
+        for (const ReportComponent* s = c.ShiftRelativeTo; s; s = s->ShiftRelativeTo)
+            if (!seen.insert(s).second)
+                throw Exception("Component '" + c.Name + "' shifts relative to itself through '" + s->Name +
+                                "'");
+        return true;
     });
 }
 

@@ -64,16 +64,12 @@ public:
     const ComponentList& Components() const { return components_; }
 
 private:
-    friend class Report;
     friend class ReportGroup;
-    friend class ReportGenerator;
     Report* report_;
     BandType type_;
     ReportGroup* group_ = nullptr;
     double height_ = 0;
     ComponentList components_;
-    std::vector<ReportComponent*> order_; // layout order: a component after the one it shifts under
-    bool orderReady_ = false;
 };
 
 class ReportGroup {
@@ -233,8 +229,6 @@ public:
 
 private:
     friend void AttachComponent(ReportComponent&, Report*, ReportBand*, Region*);
-    friend class ReportGenerator;
-    friend class ReportBand;
     [[noreturn]] static void ThrowNoComponent(std::string_view name);
     void SetParent(Report* parent);
     ReportBand& BandSlot(std::unique_ptr<ReportBand>& slot, BandType type);
@@ -255,5 +249,19 @@ private:
     int absolutePageNo_ = 0;
     DateTime printDateTime_;
 };
+
+// One walk over a report and its child reports, in one order. The bands go in print order: title,
+// page header, group headers (outermost first), detail, group footers (innermost first), summary,
+// page footer. In each band its components go depth first through regions, then the child report of
+// each sub-report met there, walked the same way. `OnReport` meets the report walked first and each
+// child report as the walk enters it. Empty hooks are skipped; a hook that returns false ends the walk.
+struct ReportWalk {
+    std::function<bool(Report&)> OnReport;
+    std::function<bool(ReportBand&)> OnBand;
+    std::function<bool(ReportComponent&)> OnComponent;
+};
+// False when a hook ended the walk.
+bool ForEachComponent(const Report& report, const ReportWalk& walk);
+bool ForEachComponent(const Report& report, const std::function<bool(ReportComponent&)>& onComponent);
 
 } // namespace zorva

@@ -161,7 +161,6 @@ ReportComponent& Region::Add(std::unique_ptr<ReportComponent> component)
 {
     AttachComponent(*component, GetReport(), Band(), this);
     components_.push_back(std::move(component));
-    order_.clear();
     return *components_.back();
 }
 

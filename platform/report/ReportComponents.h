@@ -7,6 +7,9 @@
 // the `...Mm` forms in millimetres. A component that shifts relative to another is placed under that
 // component's printed bottom, keeping the designed gap, so a growing, shrinking or hidden component
 // moves the ones that follow it.
+//
+// These objects are the design: the generator reads them and keeps whatever it works out while
+// filling pages (printed places, resolved fonts and fields) on fill objects of its own.
 #pragma once
 
 #include "platform/core/Value.h"
@@ -85,15 +88,11 @@ public:
 
 private:
     friend void AttachComponent(ReportComponent&, Report*, ReportBand*, Region*);
-    friend class ReportGenerator;
     ComponentKind kind_;
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     Report* report_ = nullptr;
     ReportBand* band_ = nullptr;
     Region* region_ = nullptr;
-    // Where the component printed in the band being laid out (valid while `layoutSerial_` matches).
-    double printedTop_ = 0, printedBottom_ = 0;
-    std::uint64_t layoutSerial_ = 0;
 };
 
 // Common settings of the components that print text.
@@ -110,12 +109,6 @@ public:
     // Number and date pattern (FormatFloat / FormatDateTime); "" uses the field's own format.
     std::string DisplayFormat;
     QRgb BackgroundColor = 0; // alpha 0: transparent
-
-private:
-    friend class ReportGenerator;
-    const void* fontTable_ = nullptr;
-    int fontIndex_ = -1;
-    ReportFont fontCached_;
 };
 
 class ReportLabel : public TextComponent {
@@ -131,11 +124,6 @@ public:
     DataPipeline* Pipeline = nullptr; // wins over PipelineName
     std::string PipelineName;
     std::string DataField;
-
-private:
-    friend class ReportGenerator;
-    const DataPipeline* cachedPipeline_ = nullptr;
-    int cachedIndex_ = -1;
 };
 
 class DBText : public DataComponent {
@@ -242,10 +230,8 @@ public:
     const ComponentList& Components() const { return components_; }
 
 private:
-    friend class ReportGenerator;
     friend void AttachComponent(ReportComponent&, Report*, ReportBand*, Region*);
     ComponentList components_;
-    std::vector<ReportComponent*> order_;
 };
 
 // A child report printed inside the band: every time the band prints, the child prints every row of

@@ -6,6 +6,10 @@
 // lines, sub-report rows) and continues under the next page's header, so nothing is clipped or lost.
 // A sub-report is laid out in full inside its band's content, so whatever follows it (or shifts
 // under it) lands after its printed end.
+//
+// Layout state lives on fill objects the generator keeps beside the design (one per band and per
+// component); the report's objects are only read. The pieces of the filler share
+// ReportGeneratorPrivate.h.
 #pragma once
 
 #include "platform/report/ReportPage.h"
@@ -14,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zorva {
@@ -46,6 +51,9 @@ public:
     struct Content;
     struct Job;
     class BandStream;
+    struct FillComponent;
+    struct FillBand;
+    class LayoutContext;
 
 private:
     struct ReportState;
@@ -59,24 +67,29 @@ private:
     void CarryKeptGroup();
 
     // Layout of bands and components into content.
+    FillBand& FillOf(ReportBand& band);
     double LayoutBand(ReportBand& band, Content& out, double yBase, double xOrigin);
-    void LayoutList(const std::vector<ReportComponent*>& order, Content& out, double yBase, double xOrigin,
-                    double shift, std::uint64_t serial, double& contentBottom, double& designBottom);
-    void LayoutComponent(ReportComponent& c, Content& out, double yBase, double xOrigin, double shift,
-                         std::uint64_t serial);
-    double LayoutText(TextComponent& c, const std::string& text, Content& out, double x, double y,
-                      bool pageTotal);
+    void LayoutList(FillBand& band, const std::vector<FillComponent*>& order, Content& out, double yBase,
+                    double xOrigin, double shift, std::uint64_t serial, double& contentBottom,
+                    double& designBottom);
+    void LayoutComponent(FillBand& band, FillComponent& f, Content& out, double yBase, double xOrigin,
+                         double shift, std::uint64_t serial);
+    double LayoutText(TextComponent& c, FillComponent& f, const std::string& text, Content& out, double x,
+                      double y, bool pageTotal);
     double FillChild(Report& child, Content& out, double y0, double xOrigin);
-    std::string DataText(DataComponent& c);
+    std::string DataText(DataComponent& c, FillComponent& f);
     // What names a group's node in a viewer's outline, read on the group's first row.
     std::string GroupNodeText(const ReportGroup& group);
-    DataPipeline* PipelineOf(DataComponent& c);
-    int FontOf(TextComponent& c);
+    // The pipeline a data component reads; `named` keeps the one found by its PipelineName.
+    DataPipeline* PipelineOf(DataComponent& c, DataPipeline*& named);
+    int FontOf(TextComponent& c, FillComponent& f);
     void RunCalcs(Report& report, bool reset, const ReportGroup* group);
 
     Report& report_;
     std::shared_ptr<FontTable> fonts_;
     std::vector<std::unique_ptr<ReportState>> states_;
+    std::unordered_map<const ReportBand*, std::unique_ptr<FillBand>> fillBands_;
+    std::uint64_t serial_ = 0; // the last band layout started
     std::unique_ptr<BandStream> stream_;
     std::unique_ptr<Content> pending_, scratch_, carry_;
     std::shared_ptr<ReportPage> page_;

@@ -255,6 +255,67 @@ TEST_F(ReportFixture, ComponentsAreFoundByNameAfterTheLayoutChanges)
     EXPECT_THROW(report->Component<ReportLabel>("Box"), Exception);
 }
 
+// The one walk that name lookups, handler binding, validation and the generator share: bands in
+// print order whatever order they were created in, regions depth first, a sub-report's child after
+// the rest of its band, and a hook that returns false ends the walk there.
+TEST(ReportWalkTest, BandsInPrintOrderRegionsDepthFirstChildReportsAfterTheirBand)
+{
+    Report report("Root");
+    auto add = [](auto& owner, std::unique_ptr<ReportComponent> c, const char* name) -> ReportComponent& {
+        c->Name = name;
+        return owner.Add(std::move(c));
+    };
+    report.FooterBand().Name = "Footer";
+    add(report.FooterBand(), std::make_unique<ReportLabel>(), "InFooter");
+    report.DetailBand().Name = "Detail";
+    auto& sub = static_cast<SubReport&>(add(report.DetailBand(), std::make_unique<SubReport>(), "Sub"));
+    auto& box = static_cast<Region&>(add(report.DetailBand(), std::make_unique<Region>(), "Box"));
+    add(box, std::make_unique<ReportLabel>(), "InBox");
+    add(report.DetailBand(), std::make_unique<ReportLabel>(), "AfterBox");
+    Report& child = sub.ChildReport();
+    child.Name = "Child";
+    child.DetailBand().Name = "ChildDetail";
+    add(child.DetailBand(), std::make_unique<ReportLabel>(), "InChild");
+    ReportGroup& group = report.AddGroup("Group");
+    group.Header().Name = "GroupHeader";
+    group.Footer().Name = "GroupFooter";
+    add(group.Header(), std::make_unique<ReportLabel>(), "InGroupHeader");
+    report.TitleBand().Name = "Title";
+
+    std::vector<std::string> met;
+    ReportWalk walk;
+    walk.OnReport = [&](Report& r) { return met.push_back("report " + r.Name), true; };
+    walk.OnBand = [&](ReportBand& b) { return met.push_back("band " + b.Name), true; };
+    walk.OnComponent = [&](ReportComponent& c) { return met.push_back(c.Name), true; };
+    EXPECT_TRUE(ForEachComponent(report, walk));
+    const std::vector<std::string> expected{"report Root",
+                                            "band Title",
+                                            "band GroupHeader",
+                                            "InGroupHeader",
+                                            "band Detail",
+                                            "Sub",
+                                            "Box",
+                                            "InBox",
+                                            "AfterBox",
+                                            "report Child",
+                                            "band ChildDetail",
+                                            "InChild",
+                                            "band GroupFooter",
+                                            "band Footer",
+                                            "InFooter"};
+    EXPECT_EQ(met, expected);
+
+    met.clear();
+    EXPECT_FALSE(ForEachComponent(report, [&](ReportComponent& c) {
+        met.push_back(c.Name);
+        return c.Name != "InBox";
+    }));
+    EXPECT_EQ(met, (std::vector<std::string>{"InGroupHeader", "Sub", "Box", "InBox"}));
+    ASSERT_NE(report.FindComponent("inchild"), nullptr);
+    EXPECT_EQ(report.FindComponent("inchild")->GetReport(), &child);
+    EXPECT_EQ(report.FindReport("child"), &child);
+}
+
 TEST_F(ReportFixture, LayoutErrorsNameThePlaceAndNothingCrashes)
 {
     const std::pair<const char*, const char*> cases[] = {
