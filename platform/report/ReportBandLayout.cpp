@@ -108,28 +108,6 @@ void ReportGenerator::LayoutComponent(FillBand& band, FillComponent& f, Content&
     f.printedBottom = top + LayoutFunctionOf(c.Kind())(ctx, f);
 }
 
-double ReportGenerator::LayoutContext::Text(TextComponent& c, FillComponent& f, const std::string& text,
-                                            bool pageTotal)
-{
-    return gen.LayoutText(c, f, text, out, x, y, pageTotal);
-}
-
-std::string ReportGenerator::LayoutContext::DataText(DataComponent& c, FillComponent& f)
-{
-    return gen.DataText(c, f);
-}
-
-void ReportGenerator::LayoutContext::List(const std::vector<FillComponent*>& order, double shift,
-                                          double& contentBottom, double& designBottom)
-{
-    gen.LayoutList(band, order, out, yBase, xOrigin, shift, serial, contentBottom, designBottom);
-}
-
-double ReportGenerator::LayoutContext::Child(Report& child)
-{
-    return gen.FillChild(child, out, y, x);
-}
-
 int ReportGenerator::FontOf(TextComponent& c, FillComponent& f)
 {
     if (f.font < 0 || !(f.fontOf == c.Font)) {

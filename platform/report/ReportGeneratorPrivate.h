@@ -151,15 +151,21 @@ public:
 
     // Lays out text in the component's box; returns the height of its lines (the box's height for
     // a wrapping text without Stretch). A page total waits for the last page for its digits.
-    double Text(TextComponent& c, FillComponent& f, const std::string& text, bool pageTotal = false);
+    double Text(TextComponent& c, FillComponent& f, const std::string& text, bool pageTotal = false)
+    {
+        return gen.LayoutText(c, f, text, out, x, y, pageTotal);
+    }
     // The component's field on the current row, as displayed.
-    std::string DataText(DataComponent& c, FillComponent& f);
+    std::string DataText(DataComponent& c, FillComponent& f) { return gen.DataText(c, f); }
     // Lays out a list of fill objects moved by `shift`; grows `contentBottom` to their printed bottom
     // and `designBottom` to their designed one.
     void List(const std::vector<FillComponent*>& order, double shift, double& contentBottom,
-              double& designBottom);
+              double& designBottom)
+    {
+        gen.LayoutList(band, order, out, yBase, xOrigin, shift, serial, contentBottom, designBottom);
+    }
     // Fills a child report under `y` in `out`; returns its height.
-    double Child(Report& child);
+    double Child(Report& child) { return gen.FillChild(child, out, y, x); }
     int PageNo() const { return gen.pageNo_; }
     // The page total when known (a run that counted), otherwise 0.
     int PageCount() const { return gen.pageCount_; }
