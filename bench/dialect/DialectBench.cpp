@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/sqlite/OracleEngine.h"
+#include "src/report/u_Relatorio_Conferencia_Nota_Entrada_Texts.h"
 
 #include <sqlite3.h>
 
@@ -27,36 +28,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Copied exactly as the report window holds it.
-const char* const kOracleText =
-    R"SQL(SELECT DECODE(TMP.OBJETO_CUSTO,'SEM OBJETO DE CUSTO',TMP.OBJETO_CUSTO,TMP.CODIGO_OBJETO_CUSTO||' - '||TMP.OBJETO_CUSTO) "Objeto de Custo",
-       TMP.CODIGO_EMPENHO||' - '||TMP.DESC_EMPENHO "Empenho",
-       TRIM(TMP.CODIGO_BEM||decode(TMP.DESCRICAO_BEM,'',null,' - '||TMP.DESCRICAO_BEM)) BEM,
-       TMP.VALOR "Valor do Empenho"
-  FROM (
-        SELECT /*PRG# 1980*/ DISTINCT EMP.DESCRICAO DESC_EMPENHO,
-               NVL(OBJ.DESCRICAO, 'SEM OBJETO DE CUSTO') OBJETO_CUSTO,
-               OCIE.VALOR,
-               OCIE.SEQUENCIAL_NOTA_ENTRADA
-               , ocie.codigo_objeto_custo
-               , ocie.codigo_empenho
-               , ocie.id_bem
-               , b.codigo_bem
-               , b.descricao Descricao_bem
-          FROM ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA OCIE,
-               ZORVA_GER.OBJETO_CUSTO OBJ,
-               ZORVA_GER.EMPENHO EMP,
-               ZORVA_FIS.BEM B,
-               ZORVA_MAT.ITEM_ENTRADA ITEM,
-               ZORVA_MAT.NOTA_ENTRADA NOTA
-         WHERE OCIE.SEQUENCIAL_NOTA_ENTRADA = NOTA.SEQUENCIAL_NOTA_ENTRADA
-           AND OCIE.CODIGO_ALMOXARIFADO = ITEM.CODIGO_ALMOXARIFADO
-           AND OCIE.ID_BEM = B.ID_BEM(+)
-           AND OCIE.CODIGO_OBJETO_CUSTO = OBJ.CODIGO_OBJETO_CUSTO (+)
-           AND OCIE.CODIGO_EMPENHO = EMP.CODIGO_EMPENHO
-           AND NOTA.SEQUENCIAL_NOTA_ENTRADA = DECODE(:NOTA, 0, NOTA.SEQUENCIAL_NOTA_ENTRADA, :NOTA)
-           AND OCIE.CODIGO_MATERIAL = nvl(:MATERIAL,0)
-       )TMP)SQL";
+// The report window's own text (kept once in its _Texts.h).
+const char* const kOracleText = sup055::texts::Q_Objeto_Custo_Empenho;
 
 // The same query as one would write it for SQLite: joins spelled out, NULL-safe concatenation
 // with ifnull, the "0 means all" filter as an OR.

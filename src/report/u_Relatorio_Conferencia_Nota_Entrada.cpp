@@ -5,6 +5,7 @@
 #include "src/data/ModuleFormat.h"
 #include "src/forms/Glyphs.h"
 #include "src/host/Library.h"
+#include "src/report/u_Relatorio_Conferencia_Nota_Entrada_Texts.h"
 
 namespace sup055 {
 
@@ -106,19 +107,7 @@ TF_Relatorio_Conferencia_Nota_Entrada::TF_Relatorio_Conferencia_Nota_Entrada(QWi
 
     Q_Empresa.SetDatabaseName("Data_Base");
     Q_Empresa.Format = &ModuleFormat();
-    Q_Empresa.SQL().SetText("select * from(\n"
-                            "select codigo_empresa,\n"
-                            "       '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social\n"
-                            "from zorva_fis.empresa\n"
-                            "where exists (select E.codigo_empresa\n"
-                            "                from zorva_rh.funcionario_empresa E,\n"
-                            "                     zorva_rh.funcionario F\n"
-                            "               where F.username = USERNAME\n"
-                            "                 and E.codigo_funcionario = F.codigo_funcionario\n"
-                            "                 and E.codigo_empresa = empresa.codigo_empresa)\n"
-                            "               union all\n"
-                            "               select 0,'<Todas>' from dual\n"
-                            ")order by  razao_social");
+    Q_Empresa.SQL().SetText(texts::Q_Empresa);
     DBLookupComboBox1->SetListSource(DSEmpresa.DataSet);
 
     // ---- Filter handlers ----

@@ -7,6 +7,7 @@
 #include "src/data/ModuleFormat.h"
 #include "src/data/U_ZORVA.h"
 #include "src/lookup/C_PesquisaGlobal.h"
+#include "src/report/u_Relatorio_Conferencia_Nota_Entrada_Texts.h"
 
 namespace sup055 {
 
@@ -14,72 +15,14 @@ using namespace zorva;
 
 namespace {
 
-// The lines of the invoice lookup; the two that limit the entry date are given only when both
-// period fields are filled.
-struct LookupLine {
-    const char* Text;
-    bool OnlyWithPeriod;
-};
-
-// clang-format off
-const LookupLine kNotaLines[] = {
-    {"SELECT Nota_Entrada \"Nota\", Serie \"Série\", Especie \"Esp.\", Data_Entrada \"Entrada\", Codigo_Empresa \"Empresa\"  ", false},
-    {"      FROM (", false},
-    {"      SELECT  NOTA_ENTRADA.Nota_entrada", false},
-    {"             ,NOTA_ENTRADA.Serie", false},
-    {"             ,NOTA_ENTRADA.Especie", false},
-    {"             ,NOTA_ENTRADA.Data_Entrada", false},
-    {"             ,NOTA_ENTRADA.Codigo_Empresa", false},
-    {"        FROM ZORVA_MAT.ITEM_ENTRADA,", false},
-    {"             ZORVA_MAT.NOTA_ENTRADA,", false},
-    {"             ZORVA_MAT.FORNECEDOR,", false},
-    {"             ZORVA_MAT.MATERIAL,", false},
-    {"             ZORVA_MAT.ALMOXARIFADO,", false},
-    {"             ZORVA_MAT.CATEGORIA_NOTA_ENTRADA C,", false},
-    {"             ZORVA_GER.OBJETO_CUSTO OBJ,", false},
-    {"             ZORVA_GER.EMPENHO EMP", false},
-    {"       WHERE ITEM_ENTRADA.SEQUENCIAL_NOTA_ENTRADA      = NOTA_ENTRADA.SEQUENCIAL_NOTA_ENTRADA", false},
-    {"         AND FORNECEDOR.CODIGO_FORNECEDOR              = NOTA_ENTRADA.CODIGO_FORNECEDOR", false},
-    {"         AND MATERIAL.CODIGO_MATERIAL                  = ITEM_ENTRADA.CODIGO_MATERIAL", false},
-    {"         AND ITEM_ENTRADA.CODIGO_ALMOXARIFADO          > 0", false},
-    {"         AND ALMOXARIFADO.CODIGO_ALMOXARIFADO          = ITEM_ENTRADA.CODIGO_ALMOXARIFADO", false},
-    {"         AND C.SEQUENCIAL_CATEGORIA_ENTRADA            = NOTA_ENTRADA.SEQUENCIAL_CATEGORIA_ENTRADA", false},
-    {"         AND NOTA_ENTRADA.CODIGO_OBJETO_CUSTO          = OBJ.CODIGO_OBJETO_CUSTO (+)", false},
-    {"         AND NOTA_ENTRADA.CODIGO_EMPENHO               = EMP.CODIGO_EMPENHO (+)", false},
-    {"         AND NOTA_ENTRADA.CODIGO_FORNECEDOR            = DECODE(:FORNECEDOR, 0, NOTA_ENTRADA.CODIGO_FORNECEDOR, :FORNECEDOR)", false},
-    {"         AND NOTA_ENTRADA.CODIGO_EMPRESA               = DECODE(:CODIGO_EMPRESA, 0, NOTA_ENTRADA.CODIGO_EMPRESA, :CODIGO_EMPRESA)", false},
-    {"         AND NOTA_ENTRADA.ORIGEM                       IN ('M', 'D')", false},
-    {"         AND C.devolucao                               = 0", false},
-    {"         AND NOT EXISTS ( select 1 from zorva_ven.devolucao_cliente d", false},
-    {"                           where d.sequencial_nota_entrada = NOTA_ENTRADA.sequencial_nota_entrada )", false},
-    {"       AND NOTA_ENTRADA.DATA_ENTRADA  BETWEEN :DATA_INICIAL AND :DATA_FINAL ", true},
-    {"      UNION ALL", false},
-    {"      SELECT  NOTA_ENTRADA.Nota_entrada", false},
-    {"             ,NOTA_ENTRADA.Serie", false},
-    {"             ,NOTA_ENTRADA.Especie", false},
-    {"             ,NOTA_ENTRADA.Data_Entrada", false},
-    {"             ,NOTA_ENTRADA.Codigo_Empresa", false},
-    {"        FROM ZORVA_VEN.ITEM_DEVOLUCAO_PRODUTO, ZORVA_MAT.NOTA_ENTRADA,", false},
-    {"             ZORVA_FIN.CLIENTE, ZORVA_VEN.PRODUTO, ZORVA_MAT.ALMOXARIFADO,", false},
-    {"             ZORVA_MAT.CATEGORIA_NOTA_ENTRADA C,", false},
-    {"             ZORVA_GER.OBJETO_CUSTO OBJ,", false},
-    {"             ZORVA_GER.EMPENHO EMP", false},
-    {"       WHERE ITEM_DEVOLUCAO_PRODUTO.SEQUENCIAL_NOTA_ENTRADA = NOTA_ENTRADA.SEQUENCIAL_NOTA_ENTRADA", false},
-    {"         AND CLIENTE.CODIGO_CLIENTE                         = NOTA_ENTRADA.CODIGO_CLIENTE", false},
-    {"         AND PRODUTO.SEQUENCIAL_PRODUTO                     = ITEM_DEVOLUCAO_PRODUTO.SEQUENCIAL_PRODUTO", false},
-    {"         AND ITEM_DEVOLUCAO_PRODUTO.CODIGO_ALMOXARIFADO     > 0", false},
-    {"         AND ALMOXARIFADO.CODIGO_ALMOXARIFADO               = ITEM_DEVOLUCAO_PRODUTO.CODIGO_ALMOXARIFADO", false},
-    {"         AND C.SEQUENCIAL_CATEGORIA_ENTRADA                 = NOTA_ENTRADA.SEQUENCIAL_CATEGORIA_ENTRADA", false},
-    {"         AND NOTA_ENTRADA.CODIGO_OBJETO_CUSTO               = OBJ.CODIGO_OBJETO_CUSTO (+)", false},
-    {"         AND NOTA_ENTRADA.CODIGO_EMPENHO                    = EMP.CODIGO_EMPENHO (+)", false},
-    {"         AND NOTA_ENTRADA.CODIGO_FORNECEDOR                 = DECODE(:FORNECEDOR, 0, NOTA_ENTRADA.CODIGO_FORNECEDOR, :FORNECEDOR)", false},
-    {"         AND NOTA_ENTRADA.CODIGO_EMPRESA                    = DECODE(:CODIGO_EMPRESA, 0, NOTA_ENTRADA.CODIGO_EMPRESA, :CODIGO_EMPRESA)", false},
-    {"         AND NOTA_ENTRADA.ORIGEM                            = 'M'", false},
-    {"       AND NOTA_ENTRADA.DATA_ENTRADA  BETWEEN :DATA_INICIAL AND :DATA_FINAL ", true},
-    {")x", false},
-    {"ORDER BY x.Nota_entrada", false},
-};
-// clang-format on
+// The lookup's text, line by line as the window gives it.
+template <std::size_t N>
+void SetLines(TF_PesquisaGlobal& pesquisa, const texts::TextLine (&lines)[N], bool withPeriod = true)
+{
+    pesquisa.Query.SQL().Clear();
+    for (const texts::TextLine& line : lines)
+        if (withPeriod || !line.OnlyWithPeriod) pesquisa.Query.SQL().Add(line.Text);
+}
 
 TF_PesquisaGlobal& Pesquisa()
 {
@@ -106,10 +49,7 @@ void TF_Relatorio_Conferencia_Nota_Entrada::b_fornecedorClick(QObject*)
 {
     SetActiveControl(Edit1);
     TF_PesquisaGlobal& pesquisa = Pesquisa();
-    pesquisa.Query.SQL().Clear();
-    pesquisa.Query.SQL().Add("SELECT razao_social \"Razão Social\", Codigo_Fornecedor \"Código\"");
-    pesquisa.Query.SQL().Add("  FROM ZORVA_MAT.Fornecedor");
-    pesquisa.Query.SQL().Add(" WHERE razao_social like :wordsearch ");
+    SetLines(pesquisa, texts::Pesquisa_Fornecedor);
     pesquisa.ResultField = 2;
     pesquisa.WordSearch = true;
     const Value chosen = pesquisa.Open();
@@ -123,10 +63,7 @@ void TF_Relatorio_Conferencia_Nota_Entrada::SpeedButton1Click(QObject*)
 {
     SetActiveControl(Edit3);
     TF_PesquisaGlobal& pesquisa = Pesquisa();
-    pesquisa.Query.SQL().Clear();
-    pesquisa.Query.SQL().Add("SELECT DESCRICAO \"Descrição\", SEQUENCIAL_CATEGORIA_ENTRADA \"Sequencial\"");
-    pesquisa.Query.SQL().Add("  FROM ZORVA_MAT.Categoria_nota_entrada");
-    pesquisa.Query.SQL().Add(" WHERE DESCRICAO like :wordsearch ");
+    SetLines(pesquisa, texts::Pesquisa_Categoria);
     pesquisa.ResultField = 2;
     pesquisa.WordSearch = true;
     const Value chosen = pesquisa.Open();
@@ -141,9 +78,7 @@ void TF_Relatorio_Conferencia_Nota_Entrada::b_notaClick(QObject*)
     SetActiveControl(Edit2);
     TF_PesquisaGlobal& pesquisa = Pesquisa();
     const bool period = !DateEdit1->IsBlank() && !DateEdit2->IsBlank();
-    pesquisa.Query.SQL().Clear();
-    for (const LookupLine& line : kNotaLines)
-        if (period || !line.OnlyWithPeriod) pesquisa.Query.SQL().Add(line.Text);
+    SetLines(pesquisa, texts::Pesquisa_Nota, period);
     pesquisa.ResultField = 1;
     pesquisa.WordSearch = false;
     pesquisa.Query.ParamByName("fornecedor").SetAsInteger(Edit1->AsInteger());

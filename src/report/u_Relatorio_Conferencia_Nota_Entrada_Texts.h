@@ -7,7 +7,123 @@
 // not null, any other X only the rows whose column equals X.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 namespace sup055::texts {
+
+// One line of a text that the window sends line by line (its lookups); a line marked OnlyWithPeriod
+// is sent only when both period fields are filled.
+struct TextLine {
+    const char* Text;
+    bool OnlyWithPeriod = false;
+};
+
+// Q_Empresa, the company list of the filter: the companies the user works for, and "<Todas>".
+inline constexpr const char* Q_Empresa = R"SQL(select * from(
+select codigo_empresa,
+       '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social
+from zorva_fis.empresa
+where exists (select E.codigo_empresa
+                from zorva_rh.funcionario_empresa E,
+                     zorva_rh.funcionario F
+               where F.username = USERNAME
+                 and E.codigo_funcionario = F.codigo_funcionario
+                 and E.codigo_empresa = empresa.codigo_empresa)
+               union all
+               select 0,'<Todas>' from dual
+)order by  razao_social)SQL";
+
+// The supplier lookup (the searched words bind to :wordsearch; the last line begins and ends with a
+// blank).
+inline constexpr TextLine Pesquisa_Fornecedor[] = {
+    {"SELECT razao_social \"Razão Social\", Codigo_Fornecedor \"Código\""},
+    {"  FROM ZORVA_MAT.Fornecedor"},
+    {" WHERE razao_social like :wordsearch "},
+};
+
+// The category lookup.
+inline constexpr TextLine Pesquisa_Categoria[] = {
+    {"SELECT DESCRICAO \"Descrição\", SEQUENCIAL_CATEGORIA_ENTRADA \"Sequencial\""},
+    {"  FROM ZORVA_MAT.Categoria_nota_entrada"},
+    {" WHERE DESCRICAO like :wordsearch "},
+};
+
+// The invoice lookup; the two lines that limit the entry date are sent only when both period fields
+// are filled.
+// clang-format off
+inline constexpr TextLine Pesquisa_Nota[] = {
+    {"SELECT Nota_Entrada \"Nota\", Serie \"Série\", Especie \"Esp.\", Data_Entrada \"Entrada\", Codigo_Empresa \"Empresa\"  ", false},
+    {"      FROM (", false},
+    {"      SELECT  NOTA_ENTRADA.Nota_entrada", false},
+    {"             ,NOTA_ENTRADA.Serie", false},
+    {"             ,NOTA_ENTRADA.Especie", false},
+    {"             ,NOTA_ENTRADA.Data_Entrada", false},
+    {"             ,NOTA_ENTRADA.Codigo_Empresa", false},
+    {"        FROM ZORVA_MAT.ITEM_ENTRADA,", false},
+    {"             ZORVA_MAT.NOTA_ENTRADA,", false},
+    {"             ZORVA_MAT.FORNECEDOR,", false},
+    {"             ZORVA_MAT.MATERIAL,", false},
+    {"             ZORVA_MAT.ALMOXARIFADO,", false},
+    {"             ZORVA_MAT.CATEGORIA_NOTA_ENTRADA C,", false},
+    {"             ZORVA_GER.OBJETO_CUSTO OBJ,", false},
+    {"             ZORVA_GER.EMPENHO EMP", false},
+    {"       WHERE ITEM_ENTRADA.SEQUENCIAL_NOTA_ENTRADA      = NOTA_ENTRADA.SEQUENCIAL_NOTA_ENTRADA", false},
+    {"         AND FORNECEDOR.CODIGO_FORNECEDOR              = NOTA_ENTRADA.CODIGO_FORNECEDOR", false},
+    {"         AND MATERIAL.CODIGO_MATERIAL                  = ITEM_ENTRADA.CODIGO_MATERIAL", false},
+    {"         AND ITEM_ENTRADA.CODIGO_ALMOXARIFADO          > 0", false},
+    {"         AND ALMOXARIFADO.CODIGO_ALMOXARIFADO          = ITEM_ENTRADA.CODIGO_ALMOXARIFADO", false},
+    {"         AND C.SEQUENCIAL_CATEGORIA_ENTRADA            = NOTA_ENTRADA.SEQUENCIAL_CATEGORIA_ENTRADA", false},
+    {"         AND NOTA_ENTRADA.CODIGO_OBJETO_CUSTO          = OBJ.CODIGO_OBJETO_CUSTO (+)", false},
+    {"         AND NOTA_ENTRADA.CODIGO_EMPENHO               = EMP.CODIGO_EMPENHO (+)", false},
+    {"         AND NOTA_ENTRADA.CODIGO_FORNECEDOR            = DECODE(:FORNECEDOR, 0, NOTA_ENTRADA.CODIGO_FORNECEDOR, :FORNECEDOR)", false},
+    {"         AND NOTA_ENTRADA.CODIGO_EMPRESA               = DECODE(:CODIGO_EMPRESA, 0, NOTA_ENTRADA.CODIGO_EMPRESA, :CODIGO_EMPRESA)", false},
+    {"         AND NOTA_ENTRADA.ORIGEM                       IN ('M', 'D')", false},
+    {"         AND C.devolucao                               = 0", false},
+    {"         AND NOT EXISTS ( select 1 from zorva_ven.devolucao_cliente d", false},
+    {"                           where d.sequencial_nota_entrada = NOTA_ENTRADA.sequencial_nota_entrada )", false},
+    {"       AND NOTA_ENTRADA.DATA_ENTRADA  BETWEEN :DATA_INICIAL AND :DATA_FINAL ", true},
+    {"      UNION ALL", false},
+    {"      SELECT  NOTA_ENTRADA.Nota_entrada", false},
+    {"             ,NOTA_ENTRADA.Serie", false},
+    {"             ,NOTA_ENTRADA.Especie", false},
+    {"             ,NOTA_ENTRADA.Data_Entrada", false},
+    {"             ,NOTA_ENTRADA.Codigo_Empresa", false},
+    {"        FROM ZORVA_VEN.ITEM_DEVOLUCAO_PRODUTO, ZORVA_MAT.NOTA_ENTRADA,", false},
+    {"             ZORVA_FIN.CLIENTE, ZORVA_VEN.PRODUTO, ZORVA_MAT.ALMOXARIFADO,", false},
+    {"             ZORVA_MAT.CATEGORIA_NOTA_ENTRADA C,", false},
+    {"             ZORVA_GER.OBJETO_CUSTO OBJ,", false},
+    {"             ZORVA_GER.EMPENHO EMP", false},
+    {"       WHERE ITEM_DEVOLUCAO_PRODUTO.SEQUENCIAL_NOTA_ENTRADA = NOTA_ENTRADA.SEQUENCIAL_NOTA_ENTRADA", false},
+    {"         AND CLIENTE.CODIGO_CLIENTE                         = NOTA_ENTRADA.CODIGO_CLIENTE", false},
+    {"         AND PRODUTO.SEQUENCIAL_PRODUTO                     = ITEM_DEVOLUCAO_PRODUTO.SEQUENCIAL_PRODUTO", false},
+    {"         AND ITEM_DEVOLUCAO_PRODUTO.CODIGO_ALMOXARIFADO     > 0", false},
+    {"         AND ALMOXARIFADO.CODIGO_ALMOXARIFADO               = ITEM_DEVOLUCAO_PRODUTO.CODIGO_ALMOXARIFADO", false},
+    {"         AND C.SEQUENCIAL_CATEGORIA_ENTRADA                 = NOTA_ENTRADA.SEQUENCIAL_CATEGORIA_ENTRADA", false},
+    {"         AND NOTA_ENTRADA.CODIGO_OBJETO_CUSTO               = OBJ.CODIGO_OBJETO_CUSTO (+)", false},
+    {"         AND NOTA_ENTRADA.CODIGO_EMPENHO                    = EMP.CODIGO_EMPENHO (+)", false},
+    {"         AND NOTA_ENTRADA.CODIGO_FORNECEDOR                 = DECODE(:FORNECEDOR, 0, NOTA_ENTRADA.CODIGO_FORNECEDOR, :FORNECEDOR)", false},
+    {"         AND NOTA_ENTRADA.CODIGO_EMPRESA                    = DECODE(:CODIGO_EMPRESA, 0, NOTA_ENTRADA.CODIGO_EMPRESA, :CODIGO_EMPRESA)", false},
+    {"         AND NOTA_ENTRADA.ORIGEM                            = 'M'", false},
+    {"       AND NOTA_ENTRADA.DATA_ENTRADA  BETWEEN :DATA_INICIAL AND :DATA_FINAL ", true},
+    {")x", false},
+    {"ORDER BY x.Nota_entrada", false},
+};
+// clang-format on
+
+// A text sent line by line, as the query holds it: the lines joined by "\n", the period lines only
+// `withPeriod`.
+template <std::size_t N> std::string Joined(const TextLine (&lines)[N], bool withPeriod = true)
+{
+    std::string text;
+    for (const TextLine& line : lines) {
+        if (line.OnlyWithPeriod && !withPeriod) continue;
+        if (!text.empty()) text += '\n';
+        text += line.Text;
+    }
+    return text;
+}
 
 // Main query, invoices with items: copied into Q_Relatorio when "Imprimir notas sem itens" is not
 // checked. Stock entries (first branch) and customer returns (second branch), ordered by invoice and
@@ -507,7 +623,8 @@ ORDER BY
          ORDEM2)SQL";
 
 // Cost objects of one item line (parameters NOTA and MATERIAL).
-inline constexpr const char* Q_Objeto_Custo_Empenho = R"SQL(SELECT DECODE(TMP.OBJETO_CUSTO,'SEM OBJETO DE CUSTO',TMP.OBJETO_CUSTO,TMP.CODIGO_OBJETO_CUSTO||' - '||TMP.OBJETO_CUSTO) "Objeto de Custo",
+inline constexpr const char* Q_Objeto_Custo_Empenho =
+    R"SQL(SELECT DECODE(TMP.OBJETO_CUSTO,'SEM OBJETO DE CUSTO',TMP.OBJETO_CUSTO,TMP.CODIGO_OBJETO_CUSTO||' - '||TMP.OBJETO_CUSTO) "Objeto de Custo",
        TMP.CODIGO_EMPENHO||' - '||TMP.DESC_EMPENHO "Empenho",
        TRIM(TMP.CODIGO_BEM||decode(TMP.DESCRICAO_BEM,'',null,' - '||TMP.DESCRICAO_BEM)) BEM,
        TMP.VALOR "Valor do Empenho"
@@ -535,5 +652,26 @@ inline constexpr const char* Q_Objeto_Custo_Empenho = R"SQL(SELECT DECODE(TMP.OB
            AND NOTA.SEQUENCIAL_NOTA_ENTRADA = DECODE(:NOTA, 0, NOTA.SEQUENCIAL_NOTA_ENTRADA, :NOTA)
            AND OCIE.CODIGO_MATERIAL = nvl(:MATERIAL,0)
        )TMP)SQL";
+
+// Every text of the window, as the fuzz corpus and the tests take them (the invoice lookup in both
+// of its forms).
+struct NamedText {
+    const char* Name;
+    std::string Sql;
+};
+inline std::vector<NamedText> AllTexts()
+{
+    return {{"Q_Empresa", Q_Empresa},
+            {"Pesquisa_Fornecedor", Joined(Pesquisa_Fornecedor)},
+            {"Pesquisa_Categoria", Joined(Pesquisa_Categoria)},
+            {"Pesquisa_Nota", Joined(Pesquisa_Nota, true)},
+            {"Pesquisa_Nota_SemPeriodo", Joined(Pesquisa_Nota, false)},
+            {"Q_RelatorioBackup", Q_RelatorioBackup},
+            {"Q_RelatorioSemItens", Q_RelatorioSemItens},
+            {"Q_Nota_Entrada_Custo", Q_Nota_Entrada_Custo},
+            {"Q_Custo_Titulo_Pagar", Q_Custo_Titulo_Pagar},
+            {"Q_Tributacao", Q_Tributacao},
+            {"Q_Objeto_Custo_Empenho", Q_Objeto_Custo_Empenho}};
+}
 
 } // namespace sup055::texts
