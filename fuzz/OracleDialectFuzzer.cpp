@@ -6,7 +6,7 @@
 // SYSDATE reads a stubbed clock that starts where the input says (the edges of years 1 and 9999
 // among the choices) and moves at every reading, so date arithmetic meets the ends of the range.
 //
-// Built and run by scripts/fuzz.sh (clang, outside the CMake build).
+// Built (fuzz/CMakeLists.txt, a clang build with ZORVA_FUZZ) and run by scripts/fuzz.sh.
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/sqlite/OracleFunctions.h"

@@ -20,19 +20,18 @@ if ((${#tools[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${tools[@]}" >/dev/null
 fi
-sources=(fuzz/OracleDialectFuzzer.cpp
-         platform/sqlite/OracleLexer.cpp platform/sqlite/OracleParser.cpp platform/sqlite/OracleTranslator.cpp
-         platform/sqlite/OracleTranslatorStatements.cpp platform/sqlite/OracleTranslatorQueries.cpp
-         platform/sqlite/OracleTranslatorNames.cpp platform/sqlite/OracleTranslatorJoins.cpp
-         platform/sqlite/OracleTranslatorExpressions.cpp
-         platform/sqlite/OracleFunctions.cpp platform/sqlite/DateFormatModel.cpp platform/sqlite/Utf8Text.cpp
-         platform/core/DateTime.cpp platform/core/Exceptions.cpp platform/core/Format.cpp
-         platform/core/FormatSettings.cpp platform/core/Strings.cpp platform/core/Value.cpp)
-clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
-        -fno-sanitize-recover=undefined -I. "${sources[@]}" -lsqlite3 -o "$out/oracle_dialect_fuzzer"
+# A clang build of its own with the sanitizers and the fuzzer's coverage; only the fuzz targets are
+# built (the fuzzer links the engine's object library, as the platform does).
+CC=clang CXX=clang++ cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVA_FUZZ=ON \
+    -DZORVA_SANITIZE=ON -DZORVA_TESTS=OFF -DZORVA_BENCH=OFF >/dev/null
+cmake --build "$out/build" --target oracle_dialect_fuzzer fuzz_seed_texts
+# The seeds: the module's own texts, written from where the module keeps them, and fuzz/corpus's
+# hand-made cases.
+rm -rf "$out/seeds" && mkdir -p "$out/seeds"
+"$out/build/bin/fuzz_seed_texts" "$out/seeds"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-# The working corpus grows in build-fuzz/corpus; fuzz/corpus holds the starting inputs (the system's texts).
-"$out/oracle_dialect_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
+# The working corpus grows in build-fuzz/corpus; the seeds and fuzz/corpus are the starting inputs.
+"$out/build/bin/oracle_dialect_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
     -dict=fuzz/oracle.dict -artifact_prefix="$out/" -print_final_stats=1 \
-    ${FUZZ_JOBS:+-jobs=$FUZZ_JOBS -workers=$FUZZ_JOBS} "$out/corpus" fuzz/corpus
+    ${FUZZ_JOBS:+-jobs=$FUZZ_JOBS -workers=$FUZZ_JOBS} "$out/corpus" "$out/seeds" fuzz/corpus

@@ -5,10 +5,10 @@
 // with a silent abort.
 #pragma once
 
+#include "platform/report/PrintDialog.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/PopupMenu.h"
-#include "platform/ui/PrintDialog.h"
 
 #include <functional>
 

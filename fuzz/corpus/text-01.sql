@@ -1,3 +1,0 @@
-SELECT razao_social "Razão Social", Codigo_Fornecedor "Código"
-  FROM ZORVA_MAT.Fornecedor
- WHERE razao_social like :wordsearch 
