@@ -1,7 +1,7 @@
 // Database roles of the embedded engine: "SET ROLE name IDENTIFIED BY password" checks the
-// password against the role's salted, iterated hash (PBKDF2-HMAC-SHA256) kept in the table
-// "SYS.ROLE$"; CreateRole (OracleEngine.h) stores it. Passwords are never stored, logged or
-// placed in an error text.
+// password against the role's salted, iterated hash (PBKDF2-HMAC-SHA256, libcrypto's) kept in the
+// table "SYS.ROLE$" (ROLE, SALT, HASH of 32 bytes, ITERATIONS); CreateRole (OracleEngine.h) stores
+// it. Passwords are never stored, logged or placed in an error text.
 #pragma once
 
 #include <string>

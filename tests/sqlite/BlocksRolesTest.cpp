@@ -125,6 +125,25 @@ TEST(Roles, SetRoleChecksTheSaltedHash)
     EXPECT_EQ(db.conn->ActiveRole(), "R2");
 }
 
+// The stored format outlives the code that writes it: a row as the builds before libcrypto wrote it
+// (salt "salt", 4096 rounds, PBKDF2-HMAC-SHA256 of "password": the published test vector) still
+// opens the role, and only with its password.
+TEST(Roles, ARoleStoredByAnEarlierBuildStillOpensWithItsPassword)
+{
+    test::OracleDb db;
+    db.Exec("CREATE ROLE OTHER IDENTIFIED BY X"); // creates the table
+    ASSERT_EQ(sqlite3_exec(db.conn->Native(),
+                           "INSERT INTO \"SYS.ROLE$\" (ROLE, SALT, HASH, ITERATIONS) VALUES ('OLD_ROLE', "
+                           "CAST('salt' AS BLOB), "
+                           "X'c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a', 4096)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    db.Exec("SET ROLE OLD_ROLE IDENTIFIED BY \"password\"");
+    EXPECT_EQ(db.conn->ActiveRole(), "OLD_ROLE");
+    db.ExpectError("SET ROLE OLD_ROLE IDENTIFIED BY \"Password\"",
+                   "ORA-01979: missing or invalid password for role 'OLD_ROLE'");
+}
+
 TEST(Connection, EachTextIsTranslatedAndPreparedOncePerConnection)
 {
     test::OracleDb db;
