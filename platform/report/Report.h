@@ -136,10 +136,12 @@ struct PrinterSetup {
 // Chooses and prepares the printer before a print job; false cancels the job. `showDialog` tells
 // whether the report asks the user (its ShowPrintDialog). The default shows QPrintDialog.
 using PrinterChooser = std::function<bool(QPrinter& printer, Report& report, bool showDialog)>;
-// Replaces the default for every report (tests hand a PDF printer); empty restores the print dialog.
+// Replaces the default for every report, for a host that takes each print job in hand (the batch
+// run follows its pages); empty restores the print dialog. Tests do not need it: they answer the
+// print dialog through the modal seam, as every other modal showing.
 void SetDefaultPrinterChooser(PrinterChooser chooser);
 PrinterChooser DefaultPrinterChooser();
-// The system print dialog, shown when `showDialog` is set.
+// The system print dialog (PrintDialog.h), shown when `showDialog` is set.
 PrinterChooser PrintDialogChooser();
 
 class Report {

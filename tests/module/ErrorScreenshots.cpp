@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +110,12 @@ int main(int argc, char** argv)
         DBSync(nullptr, host.Handle(), nullptr);
         // Each window is pictured while it is shown modally, then closed.
         zorva::ScopedModalHook hook([&](zorva::ModalRequest& r) {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(r.Window)) {
+                // The printed list, as a PDF ("print to file").
+                dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+                dialog->printer()->setOutputFileName(qEnvironmentVariable("ERRORS_SCREENSHOTS_PDF"));
+                return int(QDialog::Accepted);
+            }
             if (r.kind != zorva::ModalRequest::Kind::Form) return int(zorva::mrOk);
             const QString name = r.Window == F_Erro
                                      ? QStringLiteral("TF_Erro.png")
@@ -117,13 +124,7 @@ int main(int argc, char** argv)
             if (auto* review = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(r.Window);
                 review && qEnvironmentVariableIsSet("ERRORS_SCREENSHOTS_PDF")) {
                 // The printed list too, as a PDF, when asked for.
-                zorva::SetDefaultPrinterChooser([](QPrinter& printer, zorva::Report&, bool) {
-                    printer.setOutputFormat(QPrinter::PdfFormat);
-                    printer.setOutputFileName(qEnvironmentVariable("ERRORS_SCREENSHOTS_PDF"));
-                    return true;
-                });
                 review->B_Imprime->click();
-                zorva::SetDefaultPrinterChooser({});
             }
             return int(zorva::mrOk);
         });

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTest>
@@ -58,7 +59,6 @@ protected:
     void TearDown() override
     {
         zorva::sampledb::RegisterSampleRoutines(); // routines a test replaced
-        zorva::SetDefaultPrinterChooser({});
         Unload();
         HostFixture::TearDown();
     }
@@ -317,15 +317,16 @@ TEST_F(ErrorWindow, TheReviewListsCountsAndPrintsTheInconsistencies)
     AddPending(3, DateTime::Encode(2024, 3, 1), 1188, "NF ENTRADA", "000119", "Centro de custo inativo");
     AddPending(3, DateTime::Encode(2024, 3, 4), 1202, "DEVOLUCAO", "000007", "Histórico padrão ausente");
     const QString pdf = dir.filePath("inconsistencias.pdf");
-    zorva::SetDefaultPrinterChooser([&](QPrinter& printer, zorva::Report&, bool) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    });
 
     const Shown shown =
         Raise([] { throw zorva::EDatabaseError("ORA-20100: CTB_ONLINE", 20100); },
               [&](ModalRequest& r) {
+                  if (auto* dialog = qobject_cast<QPrintDialog*>(r.Window)) {
+                      // The print dialog over the review: "print to file", as the user chooses it.
+                      dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+                      dialog->printer()->setOutputFileName(pdf);
+                      return;
+                  }
                   auto* review = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(r.Window);
                   ASSERT_NE(review, nullptr);
                   EXPECT_EQ(review->Caption(), "Inconsistências Contábeis");
@@ -349,7 +350,7 @@ TEST_F(ErrorWindow, TheReviewListsCountsAndPrintsTheInconsistencies)
 
                   review->B_Imprime->click();
               });
-    ASSERT_EQ(shown.requests.size(), 1u);
+    ASSERT_EQ(shown.requests.size(), 2u); // the review, then the print dialog over it
 
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = PdfText(pdf);
