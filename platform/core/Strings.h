@@ -49,7 +49,10 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The one case-insensitive comparison of names in the platform: ASCII letters only, whatever the
+// process locale (other bytes, UTF-8 included, compare as they are).
 bool SameText(std::string_view a, std::string_view b);
+// ASCII letters in capitals, other bytes unchanged.
 std::string UpperAscii(std::string_view s);
 
 } // namespace zorva
