@@ -41,6 +41,8 @@ TEST(Settings, RolePasswordRule)
         EXPECT_FALSE(IsValidRolePassword(bad)) << bad;
 }
 
+// Found by the review of the foundation of 15/12/2026: about one first run in five failed, the
+// generated password beginning with a digit.
 TEST(Settings, GeneratedPasswordsAlwaysMeetTheRuleAndDiffer)
 {
     std::set<std::string> seen;

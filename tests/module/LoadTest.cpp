@@ -69,6 +69,7 @@ TEST_F(Load, LoadSyncReportExitUnload)
     EXPECT_TRUE(host.Handle()->IsOpen());
 }
 
+// Found by the hostile-input probe of 15/12/2026: a host exiting with the library loaded crashed.
 TEST_F(Load, AHostThatEndsWithTheLibraryStillLoadedExitsCleanly)
 {
     for (const char* mode : {"return", "exit", "no-application"}) {
@@ -118,6 +119,8 @@ QProcessEnvironment WithoutDisplay()
     return env;
 }
 
+// Found by the review of the foundation of 15/12/2026: without a display, loading the library
+// aborted the host inside dlopen.
 TEST(HeadlessHost, WithoutADisplayTheHostSurvivesAndEveryExportSaysWhy)
 {
     const QString output = RunHeadlessHost(WithoutDisplay(), {"dbsync", "report", "libexit"});

@@ -55,7 +55,8 @@ TEST_F(Spine, StartUpCreatesTheDataModuleWithoutTouchingTheDatabase)
 
 TEST_F(Spine, LanguageComesFromTheHandedOverParameters)
 {
-    // Numbers beyond 32 bits select 1, not what their low bits say (4294967298 would be 2).
+    // Numbers beyond 32 bits select 1, not what their low bits say (4294967298 would be 2). Found by
+    // the review of the foundation of 15/12/2026: 4294967298 selected Spanish.
     const std::pair<const char*, int> cases[] = {{"2", 2},     {"3", 3},          {"abc", 1},
                                                  {nullptr, 1}, {"4294967298", 1}, {"-8589934589", 1}};
     for (const auto& [value, expected] : cases) {

@@ -246,6 +246,7 @@ TEST_F(NumEditTest, ClipboardKeysCopyAndCutTheSelection)
     EXPECT_EQ(beeps, 0);
 }
 
+// Found by the review of the foundation of 15/12/2026: 1, Alt+A, Alt+X typed "1ax".
 TEST_F(NumEditTest, AltKeysRunTheWindowsShortcutsAndTypeNothing)
 {
     int triggered = 0;

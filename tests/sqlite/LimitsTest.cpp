@@ -43,6 +43,7 @@ std::string Native(sqlite3* db, const std::string& sql)
 
 } // namespace
 
+// Found by the hostile-input probe of 15/12/2026: ADD_MONTHS(SYSDATE, 96000) never returned.
 TEST(Limits, DatesBeyondTheYearRangeFailAsOracleDoesAtOnce)
 {
     OracleDb db;
@@ -83,6 +84,8 @@ TEST(Limits, FlatArithmeticCallsGiveWhatNestedPairsGive)
     EXPECT_EQ(Native(native, "SELECT ORA_ADD(1)"), "error: ORA-00909: invalid number of arguments");
 }
 
+// Found by the hostile-input probe of 15/12/2026: 128-part || chains and 1,000-term AND chains
+// failed with ORA-00600.
 TEST(Limits, OrdinaryLongChainsWork)
 {
     OracleDb db;
@@ -116,6 +119,8 @@ TEST(Limits, OrdinaryLongChainsWork)
     EXPECT_EQ(db.One("SELECT 2 * 9 / 3 / 2 * N FROM T").AsInteger(), 3);
 }
 
+// Found by the hostile-input probe of 15/12/2026: 100,000 ORs (20,000 under the sanitizers)
+// overflowed the stack.
 TEST(Limits, HugeTextsAndDeepNestingFailCleanly)
 {
     OracleDb db;

@@ -121,6 +121,8 @@ struct Case {
     std::set<std::string> changes; // files the case may create or replace in its folder
 };
 
+// Found by the hostile-input probe of 15/12/2026: -p X=<400 digits>.5 ended in std::terminate, a
+// mistyped --db created an empty database, sample-db replaced any file its --out named.
 TEST_F(HostProgram, HostileAndCarelessInputEndsCleanlyAndLeavesNoFileBehind)
 {
     const QString db = QString::fromStdString(sample_);
