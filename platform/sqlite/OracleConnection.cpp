@@ -4,6 +4,7 @@
 #include "platform/sqlite/OracleEngine.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
 #include "platform/sqlite/OracleErrors.h"
 #include "platform/sqlite/OracleFunctions.h"
 #include "platform/sqlite/OracleRoles.h"
@@ -30,18 +31,6 @@ SysdateClock& GlobalClock()
 {
     static SysdateClock clock;
     return clock;
-}
-
-// `upper` (a name in capitals) against `name` in any letter case; ASCII only, no locale.
-bool SameUpper(const std::string& upper, std::string_view name)
-{
-    if (upper.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (c != upper[i]) return false;
-    }
-    return true;
 }
 
 bool StartsWith(const std::string& s, const char* prefix)
@@ -580,7 +569,7 @@ public:
             size_t n = 0;
             for (; n < count; ++n) {
                 k = (nextHint_ + n) % count;
-                if (SameUpper(names[k], name)) break;
+                if (SameText(names[k], name)) break;
             }
             if (n == count) return;
             spelling_[k] = name;
