@@ -57,6 +57,9 @@ public:
         }
         sql += ") VALUES (" + values + ")";
         statement_ = connection.Prepare(sql);
+        // Each column's parameter is looked up once; every row then binds by slot.
+        for (const std::string& column : columns_)
+            slots_.push_back(statement_->ParamSlot(column));
     }
 
     // Values in the order of the columns given at construction.
@@ -70,7 +73,7 @@ public:
             const BindType type = v.Kind() == ValueKind::DateTime ? BindType::DateTime
                                   : v.Kind() == ValueKind::Blob   ? BindType::Blob
                                                                   : BindType::Auto;
-            statement_->Bind(columns_[i++], v, type);
+            statement_->BindSlot(slots_[i++], v, type);
         }
         statement_->Execute();
         ++rows_;
@@ -82,6 +85,7 @@ public:
 private:
     std::string name_;
     std::vector<std::string> columns_;
+    std::vector<int> slots_; // per column: its parameter's slot in statement_
     std::unique_ptr<Statement> statement_;
     std::int64_t rows_ = 0;
 };

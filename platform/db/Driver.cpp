@@ -15,6 +15,19 @@ std::map<std::string, std::function<std::unique_ptr<Driver>()>>& Registry()
 
 } // namespace
 
+int Statement::ParamSlot(std::string_view name) const
+{
+    const auto& names = ParamNames();
+    for (size_t k = 0; k < names.size(); ++k)
+        if (SameText(names[k], name)) return static_cast<int>(k);
+    return -1;
+}
+
+void Statement::BindSlot(int slot, const Value& value, BindType type)
+{
+    Bind(ParamNames().at(static_cast<size_t>(slot)), value, type);
+}
+
 void RegisterDriver(const std::string& name, std::function<std::unique_ptr<Driver>()> factory)
 {
     Registry()[UpperAscii(name)] = std::move(factory);

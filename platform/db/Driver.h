@@ -36,6 +36,12 @@ public:
     virtual const std::vector<std::string>& ParamNames() const = 0;
     // Names match without regard to case; every occurrence of the name takes the value.
     virtual void Bind(std::string_view name, const Value& value, BindType type = BindType::Auto) = 0;
+    // The slot of a parameter name (its place in ParamNames, any letter case), -1 when the text
+    // has none. A caller that binds the same statement many times resolves each name once and
+    // binds by slot; the engine's statements answer from an index built when they are prepared.
+    virtual int ParamSlot(std::string_view name) const;
+    // Bind by slot (0 <= slot < ParamNames().size()).
+    virtual void BindSlot(int slot, const Value& value, BindType type = BindType::Auto);
     // Runs the statement with the values bound since the last run; a query is then ready to fetch.
     virtual void Execute() = 0;
     virtual int ColumnCount() const = 0;

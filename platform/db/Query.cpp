@@ -131,6 +131,7 @@ Param& Query::ParamByName(std::string_view name)
 void Query::ReleaseStatement()
 {
     statement_.reset();
+    slots_.clear();
     if (database_) database_->RemoveClient(this);
     database_ = nullptr;
 }
@@ -146,11 +147,19 @@ Statement& Query::PrepareAndBind(Database& db)
         database_ = &db;
         statementGeneration_ = db.ConnectionGeneration();
         db.AddClient(this);
+        slots_.clear();
+    }
+    // Each parameter's slot in the statement is looked up once per prepared statement.
+    if (slots_.size() != static_cast<size_t>(params.Count())) {
+        slots_.clear();
+        for (int i = 0; i < params.Count(); ++i)
+            slots_.push_back(statement_->ParamSlot(params[i].Name()));
     }
     for (int i = 0; i < params.Count(); ++i) {
         const Param& p = params[i];
         if (!p.Bound()) throw EDatabaseError("No value for parameter '" + p.Name() + "'");
-        statement_->Bind(p.Name(), p.GetValue(), p.DataType());
+        const int slot = slots_[static_cast<size_t>(i)];
+        if (slot >= 0) statement_->BindSlot(slot, p.GetValue(), p.DataType());
     }
     return *statement_;
 }

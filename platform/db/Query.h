@@ -184,6 +184,7 @@ private:
 
     Database* database_ = nullptr; // while a statement is held
     std::unique_ptr<Statement> statement_;
+    std::vector<int> slots_; // per parameter: its slot in statement_ (-1: the text has none)
     std::uint64_t statementGeneration_ = 0;
     std::string statementText_;
 

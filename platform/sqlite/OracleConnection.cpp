@@ -1,6 +1,7 @@
-// The "ORACLE" driver's connection and statements: translation cache, preparation, binding by
-// Oracle's names (hidden SYSDATE and USER included), execution of single statements and of
-// PL/SQL blocks in a savepoint, stored routines as SQL functions, and Oracle's error texts.
+// The "ORACLE" driver's connection and statements: translation cache, preparation, hidden binds
+// (SYSDATE and USER), execution of single statements and of PL/SQL blocks in a savepoint, roles,
+// stored routines as SQL functions, and Oracle's error texts. Handle, pool, binding, row reading
+// and closing are the statement core's (StatementCore.h), shared with the "SQLITE" driver.
 #include "platform/sqlite/OracleEngine.h"
 
 #include "platform/core/Exceptions.h"
@@ -9,6 +10,7 @@
 #include "platform/sqlite/OracleFunctions.h"
 #include "platform/sqlite/OracleRoles.h"
 #include "platform/sqlite/OracleTranslator.h"
+#include "platform/sqlite/StatementCore.h"
 
 #include <sqlite3.h>
 
@@ -17,21 +19,13 @@
 #include <exception>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace zorva {
 namespace {
 
-constexpr size_t kIdlePerText = 4;
 // Texts composed at run time (a lookup's search with the typed word in it) are all distinct: past
 // this many the cache starts again rather than grow without end.
 constexpr size_t kMaxCachedTexts = 512;
-
-SysdateClock& GlobalClock()
-{
-    static SysdateClock clock;
-    return clock;
-}
 
 bool StartsWith(const std::string& s, const char* prefix)
 {
@@ -54,34 +48,54 @@ std::string QuoteParts(const std::string& dotted)
     return out;
 }
 
-// SQLite's error text in Oracle's words.
-[[noreturn]] void ThrowMapped(const std::string& msg)
+// What follows "...: " in SQLite's text (the constraint's column or name).
+std::string Detail(const std::string& msg)
+{
+    const size_t colon = msg.find(':');
+    if (colon == std::string::npos) return "";
+    size_t from = colon + 1;
+    while (from < msg.size() && msg[from] == ' ')
+        ++from;
+    return msg.substr(from);
+}
+
+// SQLite's error in Oracle's words. The kind comes from SQLite's extended result code (`code`);
+// SQLite reports every failure to prepare (a missing table, a syntax error ...) as the one generic
+// SQLITE_ERROR, and only those are told apart by the start of its text. The engine's own functions
+// report Oracle's text as it stands ("ORA-01722: invalid number"), which SQLite hands back as the
+// error text of the statement.
+[[noreturn]] void ThrowMapped(int code, const std::string& msg)
 {
     using oracle::Fail;
     if (StartsWith(msg, "ORA-")) {
-        int code = std::atoi(msg.c_str() + 4);
-        throw EDatabaseError(msg, code);
+        int ora = std::atoi(msg.c_str() + 4);
+        throw EDatabaseError(msg, ora);
     }
+    switch (code) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        Fail(1, "unique constraint (" + Detail(msg) + ") violated");
+    case SQLITE_CONSTRAINT_NOTNULL:
+        Fail(1400, "cannot insert NULL into (" + QuoteParts(Detail(msg)) + ")");
+    case SQLITE_CONSTRAINT_CHECK: {
+        // The CHECK of a DATE column (named ORA_DATE_...) holds the canonical date form.
+        const std::string name = Detail(msg);
+        if (StartsWith(name, "ORA_DATE_")) Fail(1861, "literal does not match format string");
+        Fail(2290, "check constraint (" + name + ") violated");
+    }
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        Fail(2291, "integrity constraint violated - parent key not found");
+    case SQLITE_MISMATCH:
+        Fail(932, "inconsistent datatypes");
+    default:
+        break;
+    }
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        Fail(54, "resource busy and acquire with NOWAIT specified or timeout expired");
     if (StartsWith(msg, "no such table") || StartsWith(msg, "no such view")) oracle::FailNoTable();
     if (StartsWith(msg, "no such column: ")) oracle::FailInvalidIdentifier(QuoteParts(msg.substr(16)));
     if (StartsWith(msg, "no such function: ")) oracle::FailInvalidIdentifier(QuoteParts(msg.substr(18)));
     if (StartsWith(msg, "ambiguous column name")) Fail(918, "column ambiguously defined");
-    if (StartsWith(msg, "UNIQUE constraint failed") || StartsWith(msg, "PRIMARY KEY constraint failed")) {
-        std::string what = msg.substr(msg.find(':') + 1);
-        while (!what.empty() && what[0] == ' ')
-            what.erase(0, 1);
-        Fail(1, "unique constraint (" + what + ") violated");
-    }
-    if (StartsWith(msg, "NOT NULL constraint failed: ")) {
-        std::string col = msg.substr(28);
-        Fail(1400, "cannot insert NULL into (" + QuoteParts(col) + ")");
-    }
-    if (StartsWith(msg, "CHECK constraint failed: ORA_DATE_"))
-        Fail(1861, "literal does not match format string");
-    if (StartsWith(msg, "CHECK constraint failed"))
-        Fail(2290, "check constraint (" + msg.substr(msg.find(':') + 2) + ") violated");
-    if (StartsWith(msg, "FOREIGN KEY constraint failed"))
-        Fail(2291, "integrity constraint violated - parent key not found");
     if (msg.find("already exists") != std::string::npos)
         Fail(955, "name is already used by an existing object");
     if (msg.find("syntax error") != std::string::npos || StartsWith(msg, "incomplete input"))
@@ -96,13 +110,10 @@ std::string QuoteParts(const std::string& dotted)
     if (msg.find("GROUP BY clause is required") != std::string::npos) Fail(979, "not a GROUP BY expression");
     if (msg.find("values were supplied") != std::string::npos || msg.find("values for") != std::string::npos)
         Fail(947, "not enough values");
-    if (StartsWith(msg, "datatype mismatch")) Fail(932, "inconsistent datatypes");
     if (StartsWith(msg, "integer overflow")) Fail(1426, "numeric overflow");
     // SQLite's limits on a statement's shape (the translator keeps ordinary texts well within them).
     if (StartsWith(msg, "Expression tree is too large") || StartsWith(msg, "parser stack overflow"))
         Fail(1436, "statement nested too deeply");
-    if (StartsWith(msg, "database is locked") || StartsWith(msg, "database table is locked"))
-        Fail(54, "resource busy and acquire with NOWAIT specified or timeout expired");
     Fail(600, "internal error code, arguments: [sqlite], [" + msg + "]");
 }
 
@@ -186,6 +197,8 @@ struct Compiled {
     std::vector<std::vector<std::pair<int, int>>> positions;
     // For each step: its hidden parameters (SQLite index, kind).
     std::vector<std::vector<std::pair<int, oracle::HiddenParam>>> hidden;
+    // The Oracle parameter names → their slots.
+    sqlite::ParamIndex index;
 };
 
 // A statement's other texts, for the values of its "0 means all" binds (ZeroMeansAll in
@@ -257,10 +270,9 @@ class OracleStatement;
 
 struct OracleConnection::Impl : oracle::Catalog {
     OracleConnection* owner = nullptr;
-    sqlite3* db = nullptr;
+    std::shared_ptr<sqlite::SqliteHandle> handle; // the connection's one handle (SqliteConnection's)
     std::unordered_map<std::string, std::shared_ptr<Compiled>> programs;
-    std::unordered_map<std::string, std::vector<Prepared>> idle;
-    std::unordered_set<OracleStatement*> live;
+    sqlite::IdlePool<Prepared> idle;
     std::set<std::string> registeredRoutines;
     std::exception_ptr pending; // what a stored routine threw inside SQLite
     SysdateClock clock;
@@ -280,7 +292,7 @@ struct OracleConnection::Impl : oracle::Catalog {
     {
         sqlite3_stmt* st = nullptr;
         int version = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(handle->db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             version = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
@@ -290,7 +302,7 @@ struct OracleConnection::Impl : oracle::Catalog {
         columns.clear();
         const char* sql = "SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
                           "UNION ALL SELECT name FROM sqlite_temp_schema WHERE type IN ('table','view')";
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(handle->db, sql, -1, &st, nullptr) == SQLITE_OK) {
             while (sqlite3_step(st) == SQLITE_ROW) {
                 const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
                 if (name) tables.emplace(UpperAscii(name), name);
@@ -332,7 +344,7 @@ struct OracleConnection::Impl : oracle::Catalog {
                 s += c == '\'' ? std::string("''") : std::string(1, c);
             return s;
         }() + "')";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(handle->db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
             while (sqlite3_step(st) == SQLITE_ROW) {
                 const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
                 if (n) names.emplace_back(n);
@@ -387,10 +399,10 @@ struct OracleConnection::Impl : oracle::Catalog {
         for (const std::string& name : GlobalRoutines().Names()) {
             if (registeredRoutines.count(name)) continue;
             auto* binding = new RoutineBinding{this, name};
-            const int rc =
-                sqlite3_create_function_v2(db, name.c_str(), -1, SQLITE_UTF8, binding, CallRoutine, nullptr,
-                                           nullptr, [](void* p) { delete static_cast<RoutineBinding*>(p); });
-            if (rc != SQLITE_OK) ThrowSqliteError(db, rc);
+            const int rc = sqlite3_create_function_v2(
+                handle->db, name.c_str(), -1, SQLITE_UTF8, binding, CallRoutine, nullptr, nullptr,
+                [](void* p) { delete static_cast<RoutineBinding*>(p); });
+            if (rc != SQLITE_OK) ThrowSqliteError(handle->db, rc);
             registeredRoutines.insert(name);
         }
     }
@@ -398,7 +410,7 @@ struct OracleConnection::Impl : oracle::Catalog {
     DateTime Now() const
     {
         if (clock) return clock();
-        if (GlobalClock()) return GlobalClock()();
+        if (const SysdateClock& global = OracleClock()) return global();
         const DateTime now = DateTime::Now();
         // Oracle's DATE keeps whole seconds.
         const DateParts p = now.Decode();
@@ -408,19 +420,17 @@ struct OracleConnection::Impl : oracle::Catalog {
     std::string UserValue() const { return UpperAscii(user); }
 
     // ---- running SQL ----
-    void CheckOpen() const
-    {
-        if (!db) throw EDatabaseError("Database connection is closed");
-    }
+    void CheckOpen() const { handle->CheckOpen(); }
 
     sqlite3_stmt* PrepareSql(const std::string& sql)
     {
         sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
+        const int rc = sqlite3_prepare_v3(handle->db, sql.c_str(), static_cast<int>(sql.size()),
                                           SQLITE_PREPARE_PERSISTENT, &st, nullptr);
         if (rc != SQLITE_OK) {
+            const std::string msg = sqlite3_errmsg(handle->db);
             sqlite3_finalize(st);
-            ThrowMapped(sqlite3_errmsg(db));
+            ThrowMapped(rc, msg);
         }
         if (!st) oracle::FailInvalidStatement();
         return st;
@@ -430,24 +440,25 @@ struct OracleConnection::Impl : oracle::Catalog {
     // text in Oracle's words.
     [[noreturn]] void ThrowStepError(sqlite3_stmt* st)
     {
-        std::string msg = sqlite3_errmsg(db);
+        const int code = sqlite3_extended_errcode(handle->db);
+        std::string msg = sqlite3_errmsg(handle->db);
         sqlite3_reset(st);
         if (pending) {
             std::exception_ptr e = pending;
             pending = nullptr;
             RethrowRoutineError(e);
         }
-        ThrowMapped(msg);
+        ThrowMapped(code, msg);
     }
 
     void Exec(const char* sql)
     {
         char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+        const int rc = sqlite3_exec(handle->db, sql, nullptr, nullptr, &err);
         if (rc != SQLITE_OK) {
             const std::string msg = err ? err : sqlite3_errstr(rc);
             sqlite3_free(err);
-            ThrowMapped(msg);
+            ThrowMapped(rc, msg);
         }
     }
 
@@ -463,10 +474,7 @@ struct OracleConnection::Impl : oracle::Catalog {
     void DropCache()
     {
         programs.clear();
-        for (auto& [text, pool] : idle)
-            for (auto& p : pool)
-                p.FinalizeAll();
-        idle.clear();
+        idle.Clear();
     }
 
     std::shared_ptr<Compiled> Compile(const std::string& sql)
@@ -489,6 +497,7 @@ struct OracleConnection::Impl : oracle::Catalog {
                     c->hidden[s].emplace_back(index, static_cast<oracle::HiddenParam>(slot));
             }
         }
+        c->index = sqlite::ParamIndex(prog.params);
         if (prog.cacheable) {
             if (programs.size() >= kMaxCachedTexts) DropCache();
             programs.emplace(sql, c);
@@ -497,17 +506,20 @@ struct OracleConnection::Impl : oracle::Catalog {
     }
 };
 
-class OracleStatement : public Statement {
+// A statement of the "ORACLE" driver: a translated program of one or more steps over the core.
+class OracleStatement final : public sqlite::CoreStatement {
 public:
     OracleStatement(std::shared_ptr<OracleConnection::Impl> impl, std::string key, Prepared prepared)
-        : impl_(std::move(impl)), key_(std::move(key)), p_(std::move(prepared))
+        : CoreStatement(impl->handle, sqlite::EmptyText::AsNull), impl_(std::move(impl)),
+          key_(std::move(key)), p_(std::move(prepared))
     {
+        index_ = &p_.compiled->index;
+        columns_ = &described_;
         const auto& prog = p_.compiled->program;
         if (p_.stmts.empty()) p_.stmts.assign(prog.steps.size(), nullptr);
         values_.resize(prog.params.size());
         types_.resize(prog.params.size(), BindType::Auto);
         bound_.assign(prog.params.size(), false);
-        spelling_.resize(prog.params.size());
         // A single statement is prepared at once, so that its errors and columns are known before
         // it runs; the steps of a block are prepared when they first run (a step may create what
         // the next one names).
@@ -519,75 +531,44 @@ public:
             variable_ = !prog.block && !prog.steps[0].text.zeroMeansAll.empty() &&
                         prog.steps[0].text.zeroMeansAll.size() <= 40;
         }
-        impl_->live.insert(this);
     }
 
     ~OracleStatement() override
     {
-        impl_->live.erase(this);
-        if (!impl_->db) return;
+        if (detached_ || !handle_->db) return;
         for (sqlite3_stmt* st : p_.stmts)
             if (st) sqlite3_reset(st);
         for (auto& v : p_.variants)
             if (v.second) sqlite3_reset(v.second);
         if (!p_.compiled->program.cacheable) {
-            Finalize();
+            p_.FinalizeAll();
             return;
         }
-        auto& pool = impl_->idle[key_];
-        if (pool.size() < kIdlePerText) {
-            for (sqlite3_stmt* st : p_.stmts)
-                if (st) sqlite3_clear_bindings(st);
-            for (auto& v : p_.variants)
-                if (v.second) sqlite3_clear_bindings(v.second);
-            pool.push_back(std::move(p_));
-        } else {
-            Finalize();
-        }
-    }
-
-    void Finalize() { p_.FinalizeAll(); }
-
-    void Detach()
-    {
-        Finalize();
-        detached_ = true;
+        for (sqlite3_stmt* st : p_.stmts)
+            if (st) sqlite3_clear_bindings(st);
+        for (auto& v : p_.variants)
+            if (v.second) sqlite3_clear_bindings(v.second);
+        impl_->idle.Give(key_, std::move(p_));
     }
 
     const std::vector<std::string>& ParamNames() const override { return p_.compiled->program.params; }
 
-    void Bind(std::string_view name, const Value& value, BindType type) override
+    void BindSlot(int slot, const Value& value, BindType type) override
     {
         CheckUsable();
         if (running_) Reset();
-        const auto& names = p_.compiled->program.params;
-        const size_t count = names.size();
-        // Callers bind in the order of the text, spelling each name the same way every time: the
-        // parameter after the last one bound, under the spelling it had then, is a plain compare.
-        size_t k = nextHint_ < count ? nextHint_ : 0;
-        if (count == 0 || spelling_[k] != name) {
-            size_t n = 0;
-            for (; n < count; ++n) {
-                k = (nextHint_ + n) % count;
-                if (SameText(names[k], name)) break;
-            }
-            if (n == count) return;
-            spelling_[k] = name;
+        const auto k = static_cast<size_t>(slot);
+        bound_.at(k) = true;
+        // A statement prepared whole binds at once; the steps of a block may be prepared later
+        // and take the value then.
+        if (!single_ || variable_) {
+            values_[k] = value;
+            types_[k] = type;
         }
-        {
-            nextHint_ = k + 1;
-            bound_[k] = true;
-            // A statement prepared whole binds at once; the steps of a block may be prepared later
-            // and take the value then.
-            if (!single_ || variable_) {
-                values_[k] = value;
-                types_[k] = type;
-            }
-            for (const auto& [step, index] : p_.compiled->positions[k])
-                if (p_.stmts[static_cast<size_t>(step)])
-                    BindOne(p_.stmts[static_cast<size_t>(step)], index, value, type);
-            return;
-        }
+        for (const auto& [step, index] : p_.compiled->positions[k])
+            if (p_.stmts[static_cast<size_t>(step)])
+                sqlite::BindValue(handle_->db, p_.stmts[static_cast<size_t>(step)], index, value, type,
+                                  empty_);
     }
 
     void Execute() override
@@ -596,8 +577,8 @@ public:
         const auto& prog = p_.compiled->program;
         for (size_t k = 0; k < bound_.size(); ++k)
             if (!bound_[k]) oracle::Fail(1008, "not all variables bound");
-        running_ = hasRow_ = false;
-        done_ = true;
+        EndRun();
+        active_ = nullptr;
         rowsAffected_ = 0;
         impl_->pending = nullptr;
         if (prog.steps.size() == 1 && prog.steps[0].kind == oracle::Step::Sql && !prog.block) {
@@ -607,13 +588,10 @@ public:
             for (auto& v : p_.variants)
                 if (v.second) sqlite3_reset(v.second);
             if (variable_) st = Variant(st);
-            active_ = st;
             BindHidden(0, st);
-            running_ = true;
-            done_ = false;
-            Step(st);
-            if (sqlite3_column_count(st) != static_cast<int>(columns_.size())) Describe();
-            if (done_ && sqlite3_column_count(st) == 0) rowsAffected_ = sqlite3_changes64(impl_->db);
+            StartRun(st);
+            if (sqlite3_column_count(st) != static_cast<int>(described_.size())) Describe();
+            if (done_ && sqlite3_column_count(st) == 0) rowsAffected_ = sqlite3_changes64(handle_->db);
             if (prog.ddl) impl_->SchemaChanged();
             return;
         }
@@ -639,41 +617,19 @@ public:
         if (prog.ddl) impl_->SchemaChanged();
     }
 
-    int ColumnCount() const override { return static_cast<int>(columns_.size()); }
-    const ColumnInfo& Column(int index) const override { return columns_.at(static_cast<size_t>(index)); }
-
-    bool Fetch(std::vector<Value>& row) override
-    {
-        CheckUsable();
-        if (!running_ || !active_) return false;
-        sqlite3_stmt* st = active_;
-        if (!hasRow_ && !done_) Step(st);
-        if (!hasRow_) return false;
-        const size_t n = columns_.size();
-        row.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            row[i] = Read(st, static_cast<int>(i));
-        hasRow_ = false;
-        return true;
-    }
-
-    std::int64_t RowsAffected() const override { return rowsAffected_; }
-
     void Reset() override
     {
         for (sqlite3_stmt* st : p_.stmts)
             if (st) sqlite3_reset(st);
         for (auto& v : p_.variants)
             if (v.second) sqlite3_reset(v.second);
-        running_ = hasRow_ = false;
-        done_ = true;
+        EndRun();
     }
 
 private:
-    void CheckUsable() const
-    {
-        if (detached_ || !impl_->db) throw EDatabaseError("Database connection is closed");
-    }
+    void FinalizeAll() override { p_.FinalizeAll(); }
+
+    [[noreturn]] void FailStep(sqlite3_stmt* st, int) override { impl_->ThrowStepError(st); }
 
     sqlite3_stmt* Stmt(size_t step)
     {
@@ -684,7 +640,8 @@ private:
             for (size_t k = 0; k < bound_.size(); ++k) {
                 if (!bound_[k]) continue;
                 for (const auto& [s, index] : p_.compiled->positions[k])
-                    if (static_cast<size_t>(s) == step) BindOne(st, index, values_[k], types_[k]);
+                    if (static_cast<size_t>(s) == step)
+                        sqlite::BindValue(handle_->db, st, index, values_[k], types_[k], empty_);
             }
         }
         return st;
@@ -724,7 +681,7 @@ private:
         }
         for (size_t k = 0; k < values_.size(); ++k)
             for (const auto& [step, index] : p_.compiled->positions[k])
-                if (step == 0) BindOne(st, index, values_[k], types_[k]);
+                if (step == 0) sqlite::BindValue(handle_->db, st, index, values_[k], types_[k], empty_);
         return st;
     }
 
@@ -735,7 +692,7 @@ private:
         const Compiled& c = *p_.compiled;
         sqlite3_stmt* st = p_.stmts[0];
         const int n = sqlite3_column_count(st);
-        columns_.clear();
+        described_.clear();
         for (int i = 0; i < n; ++i) {
             ColumnInfo info;
             const char* name = sqlite3_column_name(st, i);
@@ -744,7 +701,7 @@ private:
             if (static_cast<size_t>(i) < c.program.columnHints.size() &&
                 c.program.columnHints[static_cast<size_t>(i)] == oracle::ColumnHint::DateTime)
                 info.Type = FieldType::DateTime;
-            columns_.push_back(std::move(info));
+            described_.push_back(std::move(info));
         }
     }
 
@@ -754,57 +711,6 @@ private:
             const std::string v =
                 kind == oracle::HiddenParam::Sysdate ? impl_->Now().ToIso() : impl_->UserValue();
             sqlite3_bind_text(st, index, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        }
-    }
-
-    void BindOne(sqlite3_stmt* st, int index, const Value& value, BindType type)
-    {
-        int rc = SQLITE_OK;
-        switch (value.Kind()) {
-        case ValueKind::Null:
-            rc = sqlite3_bind_null(st, index);
-            break;
-        case ValueKind::Integer:
-            rc = sqlite3_bind_int64(st, index, value.AsInteger());
-            break;
-        case ValueKind::Float:
-            rc = sqlite3_bind_double(st, index, value.AsFloat());
-            break;
-        case ValueKind::DateTime: {
-            const DateTime dt = type == BindType::Date ? value.AsDateTime().DatePart() : value.AsDateTime();
-            const std::string text = dt.ToIso();
-            rc = sqlite3_bind_text(st, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case ValueKind::Text: {
-            const std::string text = value.AsString();
-            // Oracle: a text of length zero is NULL.
-            if (text.empty())
-                rc = sqlite3_bind_null(st, index);
-            else
-                rc = sqlite3_bind_text(st, index, text.c_str(), static_cast<int>(text.size()),
-                                       SQLITE_TRANSIENT);
-            break;
-        }
-        case ValueKind::Blob: {
-            const Bytes bytes = value.AsBytes();
-            rc = sqlite3_bind_blob64(st, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
-            break;
-        }
-        }
-        if (rc != SQLITE_OK) ThrowSqliteError(impl_->db, rc);
-    }
-
-    void Step(sqlite3_stmt* st)
-    {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW) {
-            hasRow_ = true;
-        } else if (rc == SQLITE_DONE) {
-            done_ = true;
-        } else {
-            running_ = false;
-            impl_->ThrowStepError(st);
         }
     }
 
@@ -822,7 +728,7 @@ private:
                 if (rc == SQLITE_DONE) break;
                 impl_->ThrowStepError(st);
             }
-            if (sqlite3_column_count(st) == 0) rowsAffected_ += sqlite3_changes64(impl_->db);
+            if (sqlite3_column_count(st) == 0) rowsAffected_ += sqlite3_changes64(impl_->handle->db);
             sqlite3_reset(st);
             break;
         }
@@ -849,77 +755,38 @@ private:
             break;
         }
         case oracle::Step::SetRole:
-            oracle::CheckRole(impl_->db, step.role, step.password);
+            oracle::CheckRole(impl_->handle->db, step.role, step.password);
             impl_->activeRole = step.role;
             break;
         case oracle::Step::CreateRole:
-            oracle::StoreRole(impl_->db, step.role, step.password);
+            oracle::StoreRole(impl_->handle->db, step.role, step.password);
             break;
         case oracle::Step::Commit:
-            if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("COMMIT");
+            if (!sqlite3_get_autocommit(impl_->handle->db)) impl_->Exec("COMMIT");
             break;
         case oracle::Step::Rollback:
-            if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("ROLLBACK");
+            if (!sqlite3_get_autocommit(impl_->handle->db)) impl_->Exec("ROLLBACK");
             break;
         case oracle::Step::Nothing:
             break;
         }
     }
 
-    Value Read(sqlite3_stmt* st, int i) const
-    {
-        switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER:
-            return Value(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
-        case SQLITE_FLOAT:
-            return Value(sqlite3_column_double(st, i));
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            std::string_view s(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
-            if (columns_[static_cast<size_t>(i)].Type == FieldType::DateTime)
-                if (auto dt = DateTime::ParseIso(s)) return Value(*dt);
-            if (s.empty()) return Value();
-            return Value(s);
-        }
-        case SQLITE_BLOB: {
-            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, i));
-            return Value::FromBytes(Bytes(p, p + sqlite3_column_bytes(st, i)));
-        }
-        default:
-            return Value();
-        }
-    }
-
     std::shared_ptr<OracleConnection::Impl> impl_;
     std::string key_;
     Prepared p_;
-    std::vector<ColumnInfo> columns_;
-    std::vector<Value> values_;
-    std::vector<BindType> types_;
-    std::vector<bool> bound_;
-    bool running_ = false;
-    bool hasRow_ = false;
-    bool done_ = true;
-    bool detached_ = false;
-    bool single_ = false;
-    bool variable_ = false;          // a single statement with "0 means all" conditions
-    sqlite3_stmt* active_ = nullptr; // the statement Execute ran (a variant or the text as written)
-    size_t nextHint_ = 0;
-    std::vector<std::string> spelling_; // per parameter: how its name was last written to Bind
-    std::int64_t rowsAffected_ = 0;
+    std::vector<ColumnInfo> described_; // the columns as last described
+    std::vector<Value> values_;         // per parameter: its value, for steps prepared later
+    std::vector<BindType> types_;       // per parameter: how it was bound
+    std::vector<bool> bound_;           // per parameter: bound since preparation
+    bool single_ = false;               // one SQL statement, prepared whole
+    bool variable_ = false;             // a single statement with "0 means all" conditions
 };
 
 void OracleConnection::Impl::CloseAll()
 {
-    for (OracleStatement* s : live)
-        s->Detach();
-    live.clear();
-    for (auto& [text, pool] : idle)
-        for (auto& p : pool)
-            p.FinalizeAll();
-    idle.clear();
+    idle.Clear();
     programs.clear();
-    db = nullptr;
 }
 
 // ---- OracleConnection ----
@@ -928,7 +795,7 @@ OracleConnection::OracleConnection(const std::string& path, std::string userName
     : SqliteConnection(path, userName, mode), impl_(std::make_shared<Impl>())
 {
     impl_->owner = this;
-    impl_->db = Native();
+    impl_->handle = state_;
     impl_->user = std::move(userName);
     sqlite3* db = Native();
     // Double quotes name things; never let an unknown quoted name pass as a string literal.
@@ -969,12 +836,7 @@ void OracleConnection::Close()
 std::unique_ptr<Statement> OracleConnection::Prepare(const std::string& sql)
 {
     impl_->CheckOpen();
-    auto it = impl_->idle.find(sql);
-    if (it != impl_->idle.end() && !it->second.empty()) {
-        Prepared p = std::move(it->second.back());
-        it->second.pop_back();
-        return std::make_unique<OracleStatement>(impl_, sql, std::move(p));
-    }
+    if (auto p = impl_->idle.Take(sql)) return std::make_unique<OracleStatement>(impl_, sql, std::move(*p));
     Prepared p;
     p.compiled = impl_->Compile(sql);
     return std::make_unique<OracleStatement>(impl_, sql, std::move(p));
@@ -1009,18 +871,18 @@ void OracleConnection::StartTransaction()
 void OracleConnection::Commit()
 {
     impl_->CheckOpen();
-    if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("COMMIT");
+    if (!sqlite3_get_autocommit(impl_->handle->db)) impl_->Exec("COMMIT");
 }
 
 void OracleConnection::Rollback()
 {
     impl_->CheckOpen();
-    if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("ROLLBACK");
+    if (!sqlite3_get_autocommit(impl_->handle->db)) impl_->Exec("ROLLBACK");
 }
 
 bool OracleConnection::InTransaction() const
 {
-    return impl_->db && !sqlite3_get_autocommit(impl_->db);
+    return impl_->handle->db && !sqlite3_get_autocommit(impl_->handle->db);
 }
 
 std::string OracleConnection::TranslateText(const std::string& sql)
@@ -1055,32 +917,6 @@ std::string OracleConnection::TranslateText(const std::string& sql)
         }
     }
     return out;
-}
-
-void SetOracleClock(SysdateClock clock)
-{
-    GlobalClock() = std::move(clock);
-}
-
-std::unique_ptr<Connection> OracleDriver::Connect(const Strings& params)
-{
-    std::string path = params.Values("SERVER NAME");
-    if (path.empty()) path = params.Values("DATABASE NAME");
-    return std::make_unique<OracleConnection>(path, params.Values("USER NAME"), OpenModeOf(params));
-}
-
-void RegisterOracleEngine()
-{
-    RegisterDriver("ORACLE", [] { return std::make_unique<OracleDriver>(); });
-    RegisterSqliteDriver();
-}
-
-void CreateRole(Connection& connection, const std::string& role, const std::string& password)
-{
-    auto* c = dynamic_cast<SqliteConnection*>(&connection);
-    if (!c || !c->Native())
-        throw EDatabaseError("CreateRole needs an open connection of the embedded engine");
-    oracle::StoreRole(c->Native(), UpperAscii(role), password);
 }
 
 } // namespace zorva

@@ -60,6 +60,8 @@ using SysdateClock = std::function<DateTime()>;
 // The clock of SYSDATE for every connection that has none of its own; an empty function restores
 // the local time of the machine.
 void SetOracleClock(SysdateClock clock);
+// The clock SetOracleClock set (empty: the local time of the machine).
+const SysdateClock& OracleClock();
 
 class OracleConnection : public SqliteConnection {
 public:

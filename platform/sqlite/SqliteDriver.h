@@ -19,6 +19,10 @@ struct sqlite3_stmt;
 
 namespace zorva {
 
+namespace sqlite {
+struct SqliteHandle;
+}
+
 // What opening does when the file is missing: fail (every user of a database) or create it (only
 // what makes a new database).
 enum class OpenMode { Existing, Create };
@@ -44,10 +48,10 @@ public:
     // Prepares the text exactly as SQLite reads it (no translation).
     std::unique_ptr<Statement> PrepareNative(const std::string& sql);
 
-    struct State;
-
 protected:
-    std::shared_ptr<State> state_;
+    // The handle, the statements alive on it and the idle ones (StatementCore.h); the "ORACLE"
+    // connection shares it.
+    std::shared_ptr<sqlite::SqliteHandle> state_;
     std::string userName_;
 };
 

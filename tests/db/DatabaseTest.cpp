@@ -3,16 +3,16 @@
 #include "platform/core/Exceptions.h"
 
 using namespace zorva;
-using zorva::test::DbFixture;
+using zorva::test::ContractFixture;
 
 namespace {
 
 // The host's side: its own session and database, holding the connection it hands over.
 struct Host {
-    explicit Host(const std::string& path) : session("Default"), db(&session)
+    Host(const std::string& path, const char* driver) : session("Default"), db(&session)
     {
         db.SetDatabaseName("HOST");
-        db.DriverName = "SQLITE";
+        db.DriverName = driver;
         db.Params.SetValue("SERVER NAME", path);
         db.Params.SetValue("OPEN MODE", "CREATE");
         db.Open();
@@ -21,9 +21,16 @@ struct Host {
     Database db;
 };
 
+// The database layer's rules, on every driver.
+class DatabaseContract : public ContractFixture {};
+
 } // namespace
 
-TEST_F(DbFixture, OwnLoginRunsAfterConnectAdoptionDoesNot)
+INSTANTIATE_TEST_SUITE_P(Drivers, DatabaseContract,
+                         ::testing::Values(test::kSqliteTraits, test::kOracleTraits),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(DatabaseContract, OwnLoginRunsAfterConnectAdoptionDoesNot)
 {
     int afterConnect = 0;
     db.AfterConnect = [&](Database& sender) {
@@ -36,16 +43,16 @@ TEST_F(DbFixture, OwnLoginRunsAfterConnectAdoptionDoesNot)
     EXPECT_EQ(afterConnect, 1); // logged in once
 
     db.Close();
-    Host host(path);
+    Host host(path, driver.Name);
     db.SetHandle(host.db.Handle());
     Exec("insert into t values (2)");
     EXPECT_EQ(afterConnect, 1);
     EXPECT_EQ(db.Handle(), host.db.Handle());
 }
 
-TEST_F(DbFixture, ClosingLetsGoOfAnAdoptedConnectionWithoutClosingIt)
+TEST_P(DatabaseContract, ClosingLetsGoOfAnAdoptedConnectionWithoutClosingIt)
 {
-    Host host(path);
+    Host host(path, driver.Name);
     db.SetHandle(host.db.Handle());
     Exec("create table t(x integer)");
     db.Close();
@@ -63,9 +70,9 @@ TEST_F(DbFixture, ClosingLetsGoOfAnAdoptedConnectionWithoutClosingIt)
     EXPECT_TRUE(host.db.Handle()->IsOpen());
 }
 
-TEST_F(DbFixture, QueriesSurviveAHandleSwap)
+TEST_P(DatabaseContract, QueriesSurviveAHandleSwap)
 {
-    Host first(path);
+    Host first(path, driver.Name);
     db.SetHandle(first.db.Handle());
     Exec("create table t(x integer)");
     Exec("insert into t values (5)");
@@ -75,7 +82,7 @@ TEST_F(DbFixture, QueriesSurviveAHandleSwap)
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 5);
 
-    auto second = std::make_unique<Host>(path);
+    auto second = std::make_unique<Host>(path, driver.Name);
     db.SetHandle(second->db.Handle()); // closes the query and drops its statement
     EXPECT_FALSE(q.Active());
     q.Open();
@@ -85,7 +92,7 @@ TEST_F(DbFixture, QueriesSurviveAHandleSwap)
     EXPECT_FALSE(q.Active());
 }
 
-TEST_F(DbFixture, CloseDataSetsClosesEveryOpenQuery)
+TEST_P(DatabaseContract, CloseDataSetsClosesEveryOpenQuery)
 {
     Exec("create table t(x integer)");
     Query a(&session), b(&session), c(&session);
@@ -105,7 +112,7 @@ TEST_F(DbFixture, CloseDataSetsClosesEveryOpenQuery)
     EXPECT_TRUE(c.Active());
 }
 
-TEST_F(DbFixture, SessionRulesForNamesAndHandles)
+TEST_P(DatabaseContract, SessionRulesForNamesAndHandles)
 {
     EXPECT_EQ(session.FindDatabase("DATA_BASE"), &db);
     Database twin(&session);
@@ -115,7 +122,7 @@ TEST_F(DbFixture, SessionRulesForNamesAndHandles)
     Session other("Other");
     Database foreign(&other);
     foreign.SetDatabaseName("X");
-    foreign.DriverName = "SQLITE";
+    foreign.DriverName = driver.Name;
     foreign.Params.SetValue("SERVER NAME", path);
     foreign.Params.SetValue("OPEN MODE", "CREATE");
     foreign.Open();
@@ -128,7 +135,7 @@ TEST_F(DbFixture, SessionRulesForNamesAndHandles)
     EXPECT_FALSE(broken.Connected());
 }
 
-TEST_F(DbFixture, AfterConnectFailureReachesTheCallerAndStaysLoggedIn)
+TEST_P(DatabaseContract, AfterConnectFailureReachesTheCallerAndStaysLoggedIn)
 {
     db.AfterConnect = [](Database&) { throw EDatabaseError("role refused"); };
     EXPECT_THROW(db.Open(), EDatabaseError);

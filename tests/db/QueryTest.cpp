@@ -4,7 +4,7 @@
 #include "platform/db/SqlParams.h"
 
 using namespace zorva;
-using zorva::test::DbFixture;
+using zorva::test::ContractFixture;
 
 TEST(SqlParams, FindsNamesOutsideLiteralsAndComments)
 {
@@ -21,21 +21,32 @@ TEST(SqlParams, FindsNamesOutsideLiteralsAndComments)
         EXPECT_EQ(ParseParamNames(sql), names) << sql;
 }
 
-class QueryTest : public DbFixture {
+// The access layer over each driver: the same cases, the drivers' differences declared in
+// DriverTraits (DbFixture.h).
+class QueryTest : public ContractFixture {
 protected:
     void SetUp() override
     {
-        DbFixture::SetUp();
+        ContractFixture::SetUp();
         Exec("create table item(id integer primary key, name text, price numeric, born date, photo blob)");
-        Exec("insert into item values (1, 'alpha', 10.5, '2024-01-31 14:30:00', x'424d')");
+        Exec("insert into item values (1, 'alpha', 10.5, '2024-01-31 14:30:00', null)");
         Exec("insert into item values (2, 'beta', null, '2024-02-01 00:00:00', null)");
         Exec("insert into item values (3, 'gamma', 1234567.5, null, null)");
+        // A blob literal is written differently in each dialect; a bound one is not.
+        Query photo(&session);
+        photo.SetDatabaseName("Data_Base");
+        photo.SQL().Add("update item set photo = :b where id = 1");
+        photo.ParamByName("b").SetAsBlob({'B', 'M'});
+        photo.ExecSQL();
     }
 
     Query q{&session};
 };
 
-TEST_F(QueryTest, ANameUsedThreeTimesTakesOneValue)
+INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest, ::testing::Values(test::kSqliteTraits, test::kOracleTraits),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(QueryTest, ANameUsedThreeTimesTakesOneValue)
 {
     q.SetDatabaseName("data_base"); // database names match without regard to case
     q.SQL().Add("select count(*) as n from item where id = :k or id + 1 = :K or id + 2 = :k");
@@ -45,7 +56,7 @@ TEST_F(QueryTest, ANameUsedThreeTimesTakesOneValue)
     EXPECT_EQ(q.FieldByName("N").AsInteger(), 3); // ids 3, 2 and 1
 }
 
-TEST_F(QueryTest, ParameterErrors)
+TEST_P(QueryTest, ParameterErrors)
 {
     q.SetDatabaseName("Data_Base");
     q.SQL().Add("select name from item where id = :1");
@@ -61,7 +72,7 @@ TEST_F(QueryTest, ParameterErrors)
     EXPECT_EQ(q.FieldByName("name").AsString(), "beta");
 }
 
-TEST_F(QueryTest, ChangingTheTextKeepsValuesOfNamesThatStay)
+TEST_P(QueryTest, ChangingTheTextKeepsValuesOfNamesThatStay)
 {
     q.SetDatabaseName("Data_Base");
     q.SQL().Add("select name from item where id = :id");
@@ -74,7 +85,7 @@ TEST_F(QueryTest, ChangingTheTextKeepsValuesOfNamesThatStay)
     EXPECT_EQ(q.Fields(0).AsString(), "alpha");
 }
 
-TEST_F(QueryTest, ReadsAndBindsEveryKind)
+TEST_P(QueryTest, ReadsAndBindsEveryKind)
 {
     q.SetDatabaseName("Data_Base");
     q.SQL().SetText(
@@ -102,7 +113,7 @@ TEST_F(QueryTest, ReadsAndBindsEveryKind)
     EXPECT_THROW(q.FieldByName("nope"), EDatabaseError);
 }
 
-TEST_F(QueryTest, NavigationAndBookmarks)
+TEST_P(QueryTest, NavigationAndBookmarks)
 {
     q.SetDatabaseName("Data_Base");
     q.SQL().Add("select id from item order by id");
@@ -129,11 +140,16 @@ TEST_F(QueryTest, NavigationAndBookmarks)
     EXPECT_THROW(q.GotoBookmark(10), EDatabaseError);
 }
 
-TEST_F(QueryTest, UniDirectionalHoldsOnlyTheRowsNearTheCursor)
+TEST_P(QueryTest, UniDirectionalHoldsOnlyTheRowsNearTheCursor)
 {
     Exec("create table seq(n integer)");
-    Exec("with recursive c(n) as (select 1 union all select n + 1 from c where n < 500) "
-         "insert into seq select n from c");
+    Query fill(&session);
+    fill.SetDatabaseName("Data_Base");
+    fill.SQL().Add("insert into seq values (:n)");
+    for (int n = 1; n <= 500; ++n) {
+        fill.ParamByName("n").SetAsInteger(n);
+        fill.ExecSQL();
+    }
     q.SetDatabaseName("Data_Base");
     q.SQL().Add("select n from seq order by n");
     q.UniDirectional = true;
@@ -178,7 +194,7 @@ TEST_F(QueryTest, UniDirectionalHoldsOnlyTheRowsNearTheCursor)
     EXPECT_EQ(q.Fields(0).AsInteger(), 11);
 }
 
-TEST_F(QueryTest, EmptyResultAndReopen)
+TEST_P(QueryTest, EmptyResultAndReopen)
 {
     q.SetDatabaseName("Data_Base");
     q.SQL().Add("select id from item where id > :k");
@@ -193,7 +209,7 @@ TEST_F(QueryTest, EmptyResultAndReopen)
     EXPECT_TRUE(q.Fields(0).IsNull());
 }
 
-TEST_F(QueryTest, DisplayFormatsSurviveReopen)
+TEST_P(QueryTest, DisplayFormatsSurviveReopen)
 {
     DefaultFormatSettings() = FormatSettings::PtBR();
     q.SetDatabaseName("Data_Base");
@@ -212,7 +228,7 @@ TEST_F(QueryTest, DisplayFormatsSurviveReopen)
     DefaultFormatSettings() = FormatSettings();
 }
 
-TEST_F(QueryTest, CachedEditsAreSeenButNeverWritten)
+TEST_P(QueryTest, CachedEditsAreSeenButNeverWritten)
 {
     q.SetDatabaseName("Data_Base");
     q.SQL().Add("select 0 as sel, id from item order by id");
@@ -247,7 +263,7 @@ TEST_F(QueryTest, CachedEditsAreSeenButNeverWritten)
     EXPECT_EQ(check.Fields(0).AsInteger(), 3);
 }
 
-TEST_F(QueryTest, ExecSqlAndErrors)
+TEST_P(QueryTest, ExecSqlAndErrors)
 {
     q.SetDatabaseName("Data_Base");
     q.SQL().Add("update item set name = upper(name) where id <= :k");
@@ -263,4 +279,89 @@ TEST_F(QueryTest, ExecSqlAndErrors)
     nowhere.SetDatabaseName("Other");
     nowhere.SQL().Add("select 1");
     EXPECT_THROW(nowhere.Open(), EDatabaseError);
+}
+
+TEST_P(QueryTest, ATextOfLengthZeroIsWhatTheDriverSaysItIs)
+{
+    q.SetDatabaseName("Data_Base");
+    q.SQL().Add("update item set name = :n where id = 2");
+    q.ParamByName("n").SetAsString("");
+    q.ExecSQL();
+    Query read(&session);
+    read.SetDatabaseName("Data_Base");
+    read.SQL().Add("select name from item where id = 2");
+    read.Open();
+    EXPECT_EQ(read.Fields(0).IsNull(), driver.EmptyStringIsNull);
+    EXPECT_EQ(read.Fields(0).AsString(), "");
+    EXPECT_EQ(read.Fields(0).FieldName(), driver.NamesInCapitals ? "NAME" : "name");
+}
+
+// The kind of a failure comes from the engine's code, and the code travels with the error.
+TEST_P(QueryTest, ConstraintFailuresCarryTheirNativeCodes)
+{
+    Exec("create table lim(k integer primary key, v integer not null check (v > 0), code text unique)");
+    Exec("insert into lim values (1, 1, 'a')");
+    struct Case {
+        const char* sql;
+        int sqliteCode; // SQLite's extended result code
+        int oracleCode; // the ORA number
+        const char* oracleText;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"insert into lim values (1, 2, 'b')",    1555 /* CONSTRAINT_PRIMARYKEY */, 1,    "ORA-00001: unique constraint"},
+        {"insert into lim values (2, 2, 'a')",    2067 /* CONSTRAINT_UNIQUE */,     1,    "ORA-00001: unique constraint"},
+        {"insert into lim values (2, null, 'b')", 1299 /* CONSTRAINT_NOTNULL */,    1400, "ORA-01400: cannot insert NULL into"},
+        {"insert into lim values (3, -1, 'b')",   275  /* CONSTRAINT_CHECK */,      2290, "ORA-02290: check constraint"},
+        {"select * from missing_table",           1    /* ERROR */,                 942,  "ORA-00942: table or view does not exist"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        try {
+            Exec(c.sql);
+            ADD_FAILURE() << c.sql;
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.NativeCode(), driver.DatabaseErrorCodes ? c.sqliteCode : c.oracleCode) << c.sql;
+            if (!driver.DatabaseErrorCodes) {
+                EXPECT_EQ(e.Message().rfind(c.oracleText, 0), 0u) << e.Message();
+            }
+        }
+    }
+}
+
+TEST_P(QueryTest, StatementsFindParametersInAnyCaseAndDetachWhenTheConnectionCloses)
+{
+    db.Open();
+    Connection& connection = *db.Handle();
+    auto st = connection.Prepare("select name from item where id = :Key or id = :other order by id");
+    ASSERT_EQ(st->ParamNames().size(), 2u);
+    const int key = st->ParamSlot("key");
+    EXPECT_EQ(key, st->ParamSlot("KEY"));
+    EXPECT_EQ(st->ParamNames().at(static_cast<size_t>(key)), "KEY");
+    EXPECT_EQ(st->ParamSlot("nope"), -1);
+    st->BindSlot(key, Value(std::int64_t{1}));
+    st->Bind("OTHER", Value(std::int64_t{3}));
+    st->Execute();
+    std::vector<Value> row;
+    ASSERT_TRUE(st->Fetch(row));
+    EXPECT_EQ(row.at(0).AsString(), "alpha");
+
+    // A second open statement of the same text is its own.
+    auto twin = connection.Prepare("select name from item where id = :Key or id = :other order by id");
+    twin->Bind("key", Value(std::int64_t{2}));
+    twin->Bind("other", Value());
+    twin->Execute();
+    ASSERT_TRUE(twin->Fetch(row));
+    EXPECT_EQ(row.at(0).AsString(), "beta");
+    ASSERT_TRUE(st->Fetch(row));
+    EXPECT_EQ(row.at(0).AsString(), "gamma");
+
+    db.Close();
+    try {
+        st->Fetch(row);
+        ADD_FAILURE() << "a statement of a closed connection ran";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Database connection is closed");
+    }
+    EXPECT_THROW(twin->Execute(), EDatabaseError);
 }
