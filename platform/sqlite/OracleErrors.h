@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 namespace zorva::oracle {
@@ -40,5 +41,14 @@ namespace zorva::oracle {
 {
     Fail(1722, "invalid number");
 }
+
+// A failure SQLite reported (`extendedCode` its extended result code, `sqliteText` its message) in
+// Oracle's words: the kind from the code; SQLite's text only tells apart what the code does not
+// (every failure to prepare is the one SQLITE_ERROR).
+[[noreturn]] void FailFromSqlite(int extendedCode, const std::string& sqliteText);
+
+// What a stored routine raised, as the caller sees it: database errors and the silent abort as they
+// are, anything else as PL/SQL's value error carrying its text.
+[[noreturn]] void RethrowRoutineError(std::exception_ptr e);
 
 } // namespace zorva::oracle
