@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include <iostream>
+#include <memory>
 
 namespace zorva::app {
 
@@ -29,17 +30,20 @@ int GuiCommand(Args& args, int argc, char** argv)
         throw UsageError{"--language takes a number"};
 
     QApplication app(argc, argv);
+    // The module outlives the handler below: an error it raised is an object of its code, which must
+    // still be loaded while the handler reads and frees it.
+    std::unique_ptr<ModuleHost> module;
     try {
         HostDatabase host(dbPath);
         PrepareSession(
             host.GetDatabase(), static_cast<int>(company),
             {dbPath, host.GetConnection().UserName(), static_cast<int>(language), static_cast<int>(company)});
-        ModuleHost module;
-        module.DBSync(&host.GetConnection());
-        module.Report(!modeless);
+        module = std::make_unique<ModuleHost>();
+        module->DBSync(&host.GetConnection());
+        module->Report(!modeless);
         if (modeless) app.exec();
-        module.LibExit();
-        module.Unload();
+        module->LibExit();
+        module->Unload();
         return kExitOk;
     } catch (const Exception& e) {
         std::cerr << "zorva gui: " << e.Message() << '\n';

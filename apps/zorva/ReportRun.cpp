@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace zorva::app {
@@ -305,18 +306,21 @@ ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher)
         }
     } restore;
 
+    // The module outlives the handler below: an error it raised is an object of its code, which must
+    // still be loaded while the handler reads and frees it.
+    std::unique_ptr<ModuleHost> module;
     try {
         HostDatabase host(request.DbFile);
         const int company = request.Company > 0 ? static_cast<int>(request.Company) : 1;
         PrepareSession(host.GetDatabase(), company,
                        {request.DbFile, host.GetConnection().UserName(), 1, company});
-        ModuleHost module;
-        module.DBSync(watcher ? &watcher->HandOver(host.GetConnection()) : &host.GetConnection());
+        module = std::make_unique<ModuleHost>();
+        module->DBSync(watcher ? &watcher->HandOver(host.GetConnection()) : &host.GetConnection());
         // The batch job is the user: what the run raises comes here instead of an error window.
         Application::Instance().OnException = [&](QObject*, const Exception& e) {
             Describe(e, log, &host.GetDatabase());
         };
-        module.Report(false);
+        module->Report(false);
         QWidget* window = FindReportWindow();
         if (!window) throw Exception("The report module opened no report window");
         FillAndPrint(*window, request, log);
@@ -325,8 +329,8 @@ ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher)
         progress.Finish();
         if ((window = FindReportWindow())) window->close();
         QApplication::processEvents();
-        module.LibExit();
-        module.Unload();
+        module->LibExit();
+        module->Unload();
     } catch (const Exception& e) {
         Describe(e, log);
     }
