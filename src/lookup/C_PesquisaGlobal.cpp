@@ -164,17 +164,9 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : Form(owner)
     ToolBar1 = strip.ToolBar1;
     Bevel_Panel = strip.Bevel_Panel;
 
-    B_OK = new SpeedButton(ToolBar1, "B_OK", QStringLiteral("&OK"), QStringLiteral("Confirma a escolha"));
-    StyleToolButton(B_OK, 75, 26);
-    B_OK->SetGlyph(Glyph(GlyphKind::Ok));
-    B_OK->SetLayout(SpeedButton::Layout::GlyphLeft);
-    ToolBar1->AddControl(B_OK);
-    B_Cancela = new SpeedButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"),
-                                QStringLiteral("Fecha a tela sem escolher"));
-    StyleToolButton(B_Cancela, 85, 26);
-    B_Cancela->SetGlyph(Glyph(GlyphKind::Cancel));
-    B_Cancela->SetLayout(SpeedButton::Layout::GlyphLeft);
-    ToolBar1->AddControl(B_Cancela);
+    const lookup::AcceptButtons accept = lookup::AddAcceptButtons(ToolBar1);
+    B_OK = accept.ok;
+    B_Cancela = accept.cancel;
     B_Tabela = new SpeedButton(ToolBar1, "B_Tabela", QStringLiteral("&Tabela"));
     StyleToolButton(B_Tabela, 75, 26);
     ToolBar1->AddControl(B_Tabela);

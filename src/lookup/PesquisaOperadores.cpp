@@ -118,17 +118,9 @@ TF_PesquisaOperadores::TF_PesquisaOperadores(Variant variant, QWidget* owner) : 
     ToolBar1 = strip.ToolBar1;
     Bevel_Panel = strip.Bevel_Panel;
 
-    B_OK = new SpeedButton(ToolBar1, "B_OK", QStringLiteral("&OK"), QStringLiteral("Confirma a escolha"));
-    StyleToolButton(B_OK, 75, 26);
-    B_OK->SetGlyph(Glyph(GlyphKind::Ok));
-    B_OK->SetLayout(SpeedButton::Layout::GlyphLeft);
-    ToolBar1->AddControl(B_OK);
-    B_Cancela = new SpeedButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"),
-                                QStringLiteral("Fecha a tela sem escolher"));
-    StyleToolButton(B_Cancela, 85, 26);
-    B_Cancela->SetGlyph(Glyph(GlyphKind::Cancel));
-    B_Cancela->SetLayout(SpeedButton::Layout::GlyphLeft);
-    ToolBar1->AddControl(B_Cancela);
+    const lookup::AcceptButtons accept = lookup::AddAcceptButtons(ToolBar1);
+    B_OK = accept.ok;
+    B_Cancela = accept.cancel;
     B_Localiza = nullptr;
     if (later) {
         B_Localiza = new SpeedButton(ToolBar1, "B_Localiza", QStringLiteral("&Localizar"),
