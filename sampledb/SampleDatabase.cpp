@@ -15,31 +15,23 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileCommit.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Strings.h"
 #include "platform/db/Driver.h"
 #include "platform/sqlite/OracleEngine.h"
 #include "platform/sqlite/SqliteDriver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 
 namespace zorva::sampledb {
 namespace {
-
-namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------------------------
 // Writing rows
@@ -1293,58 +1285,18 @@ std::string RolePasswordSetting()
 
 namespace {
 
-// True when `path` is an SQLite database whose header carries our application id.
-bool WrittenByUs(const std::string& path)
+// An SQLite database whose header carries our application id.
+bool WrittenByUs(const unsigned char* head, std::size_t size)
 {
-    std::ifstream file(path, std::ios::binary);
-    unsigned char header[100] = {};
-    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return false;
-    if (std::memcmp(header, "SQLite format 3", 16) != 0) return false;
-    const std::uint32_t id = (std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
-                             (std::uint32_t{header[70]} << 8) | std::uint32_t{header[71]};
+    if (size < 72 || std::memcmp(head, "SQLite format 3", 16) != 0) return false;
+    const std::uint32_t id = (std::uint32_t{head[68]} << 24) | (std::uint32_t{head[69]} << 16) |
+                             (std::uint32_t{head[70]} << 8) | std::uint32_t{head[71]};
     return id == kApplicationId;
-}
-
-// What stands at `target` may be replaced: nothing, or a writable regular file that is a database
-// we wrote. A text file, a read-only file, a link, a device or a folder is someone's and stays.
-void CheckReplaceable(const std::string& target)
-{
-    struct stat info;
-    if (::lstat(target.c_str(), &info) != 0) {
-        if (errno == ENOENT) return;
-        throw Exception("Cannot examine '" + target + "': " + std::strerror(errno));
-    }
-    std::string why;
-    if (S_ISDIR(info.st_mode))
-        why = "is a folder";
-    else if (!S_ISREG(info.st_mode))
-        why = "is not a regular file";
-    else if (!(info.st_mode & S_IWUSR))
-        why = "is read-only";
-    else if (!WrittenByUs(target))
-        why = "is not a sample database written by this program";
-    if (!why.empty())
-        throw Exception("'" + target + "' " + why + "; it is left as it is (--force replaces it)");
-}
-
-// Flushes a file or a folder to disk.
-void Sync(const std::string& path, bool folder)
-{
-    const int fd = ::open(path.c_str(), folder ? O_RDONLY | O_DIRECTORY : O_RDONLY);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        throw Exception("Cannot flush '" + path + "' to disk: " + std::strerror(error));
-    }
-    ::close(fd);
 }
 
 } // namespace
 
-std::string PartialFileOf(const std::string& outFile)
-{
-    return outFile + ".partial";
-}
+const FileRule kSampleDatabaseRule = {"a sample database written by this program", WrittenByUs};
 
 SampleCounts CreateSampleDatabase(const SampleOptions& options)
 {
@@ -1356,31 +1308,15 @@ SampleCounts CreateSampleDatabase(const SampleOptions& options)
     RegisterOracleEngine();
     RegisterSampleRoutines();
 
-    const fs::path target(options.OutFile);
-    const fs::path partial = PartialFileOf(options.OutFile);
-    if (!options.Force) CheckReplaceable(target.string());
-    std::error_code ignored;
-    if (options.Force) fs::remove(partial, ignored);
-    // Created here and only here: an OUT.partial that exists is someone's (or an interrupted run's
-    // that could not clean up) and is not ours to delete.
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            throw Exception("'" + partial.string() +
-                            "' exists (left by an interrupted run, or someone's file); it is left as it is "
-                            "(remove it, or --force replaces it)");
-        throw Exception("Cannot create '" + partial.string() + "': " + std::strerror(errno));
-    }
-    ::close(fd);
-    const auto tell = [&](const std::string& path) {
-        if (options.OnPartialFile) options.OnPartialFile(path);
-    };
-    tell(partial.string());
+    // A partial file of this run's own, filled by the engine and put in place when complete.
+    FileCommit file(options.OutFile, kSampleDatabaseRule, options.Force);
+    file.CloseForOthers();
+    const std::string partial = file.PartialPath();
 
     SampleCounts counts;
     try {
         auto connection = CreateDriver("ORACLE")->Connect(
-            Strings{"SERVER NAME=" + partial.string(), "USER NAME=ZORVA", "OPEN MODE=CREATE"});
+            Strings{"SERVER NAME=" + partial, "USER NAME=ZORVA", "OPEN MODE=CREATE"});
         auto* oracle = dynamic_cast<OracleConnection*>(connection.get());
         if (!oracle) throw Exception("The ORACLE driver does not give an embedded engine connection");
         // A fresh file that is renamed only when complete needs no crash safety while it is written.
@@ -1397,16 +1333,11 @@ SampleCounts CreateSampleDatabase(const SampleOptions& options)
         }
         oracle->Commit();
         connection->Close();
-        // Written without syncs: the file reaches the disk before its name moves, and the folder
+        // Written without syncs: the commit flushes the file before its name moves, and the folder
         // after, so a crash leaves either the old file or the whole new one.
-        Sync(partial.string(), false);
-        fs::rename(partial, target);
-        tell("");
-        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-        Sync(folder.string(), true);
+        file.Commit();
     } catch (...) {
-        fs::remove(partial, ignored);
-        tell("");
+        file.Abandon();
         throw;
     }
     return counts;

@@ -2,6 +2,7 @@
 // message and technical text on stderr), 2 filters refused, 64 bad usage.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,18 @@ struct UsageError {
     std::string message;
 };
 
+// The largest code a filter field takes: 15 digits, held exactly by the window's numeric fields.
+constexpr std::int64_t kMaxCode = 999'999'999'999'999;
+
+// A whole number from 0 to `max`, as `flag`'s value; UsageError naming the text as typed otherwise.
+std::int64_t CodeNumber(const std::string& flag, const std::string& text, std::int64_t max);
+
 // Arguments after the command name, read as "--flag value" options and positionals.
 class Args {
 public:
     explicit Args(std::vector<std::string> args) : args_(std::move(args)) {}
-    // The value after `flag`, removed from the list; empty when absent; UsageError when it has none.
+    // The value after `flag`, removed from the list; empty when absent; UsageError when it has none
+    // (another option is never taken as a value: "--pdf --without-items" has none).
     std::string Take(const std::string& flag);
     std::vector<std::string> TakeAll(const std::string& flag);
     bool TakeSwitch(const std::string& flag);

@@ -7,10 +7,12 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/ui/GuiPlatform.h"
 
 #include <QApplication>
 
 #include <iostream>
+#include <limits>
 #include <memory>
 
 namespace zorva::app {
@@ -24,11 +26,15 @@ int GuiCommand(Args& args, int argc, char** argv)
     if (!args.Positionals().empty()) throw UsageError{"unexpected argument " + args.Positionals()[0]};
     if (dbPath.empty()) throw UsageError{"--db is required"};
     std::int64_t company = 1, language = 1;
-    if (!companyText.empty() && !TryStrToInt(companyText, company))
-        throw UsageError{"--company takes a number"};
-    if (!languageText.empty() && !TryStrToInt(languageText, language))
-        throw UsageError{"--language takes a number"};
+    if (!companyText.empty()) company = CodeNumber("--company", companyText, std::numeric_limits<int>::max());
+    if (!languageText.empty())
+        language = CodeNumber("--language", languageText, std::numeric_limits<int>::max());
 
+    // Without a display Qt would end the process before the module could say why.
+    if (!GuiPlatformCanStart()) {
+        std::cerr << "zorva gui: " << kNoDisplayMessage << '\n';
+        return kExitError;
+    }
     QApplication app(argc, argv);
     // The module outlives the handler below: an error it raised is an object of its code, which must
     // still be loaded while the handler reads and frees it.

@@ -5,10 +5,13 @@
 #include "apps/zorva/Commands.h"
 #include "apps/zorva/HostDatabase.h"
 #include "apps/zorva/ModuleHost.h"
+#include "apps/zorva/Printable.h"
 #include "src/host/Exports.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/GuiPlatform.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,18 +19,42 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <sstream>
 
 namespace zorva::app {
 namespace {
 
+// While alive, an error reaching the module's exception handler is printed first; the module's
+// handler is put back by Restore or the destructor, before the module goes.
+class ModuleErrorsToStderr {
+public:
+    explicit ModuleErrorsToStderr(std::string prefix) : saved_(Application::Instance().OnException)
+    {
+        Application::Instance().OnException = [prefix = std::move(prefix),
+                                               inner = saved_](QObject* sender, const Exception& e) {
+            if (!dynamic_cast<const EAbort*>(&e)) std::cerr << prefix << Printable(e.Message()) << '\n';
+            if (inner) inner(sender, e);
+        };
+    }
+    ~ModuleErrorsToStderr() { Restore(); }
+    void Restore()
+    {
+        if (restored_) return;
+        restored_ = true;
+        if (Application::Exists()) Application::Instance().OnException = std::move(saved_);
+    }
+
+private:
+    decltype(Application::OnException) saved_;
+    bool restored_ = false;
+};
+
 int Number(Args& args, const std::string& flag, int fallback)
 {
     const std::string text = args.Take(flag);
     if (text.empty()) return fallback;
-    std::int64_t n = 0;
-    if (!TryStrToInt(text, n) || n < 0 || n > 1000000) throw UsageError{flag + " takes a whole number"};
-    return static_cast<int>(n);
+    return static_cast<int>(CodeNumber(flag, text, 1000000));
 }
 
 } // namespace
@@ -74,6 +101,11 @@ int LookupCommand(Args& args, int argc, char** argv)
         std::cerr << "zorva lookup: Database file not found: " << dbPath << '\n';
         return kExitError;
     }
+    // Without a display Qt would end the process before the module could say why.
+    if (!GuiPlatformCanStart()) {
+        std::cerr << "zorva lookup: " << kNoDisplayMessage << '\n';
+        return kExitError;
+    }
     QApplication app(argc, argv);
     // The module outlives the handler below: an error it raised is an object of its code, which must
     // still be loaded while the handler reads and frees it.
@@ -83,15 +115,23 @@ int LookupCommand(Args& args, int argc, char** argv)
         PrepareSession(host.GetDatabase(), 1, {dbPath, host.GetConnection().UserName(), 1, 1});
         module = std::make_unique<ModuleHost>();
         module->DBSync(&host.GetConnection());
-        std::vector<std::string> values;
-        const bool accepted = module->OpenLookup(request, values);
-        module->LibExit();
-        module->Unload();
-        for (const std::string& v : values)
-            std::cout << v << '\n';
-        return accepted ? kExitOk : kExitError;
+        // An error inside a dialog goes to the module's error window, and to stderr for the developer.
+        {
+            ModuleErrorsToStderr echo("zorva lookup: ");
+            std::vector<std::string> values;
+            const bool accepted = module->OpenLookup(request, values);
+            echo.Restore();
+            module->LibExit();
+            module->Unload();
+            for (const std::string& v : values)
+                std::cout << Printable(v) << '\n';
+            return accepted ? kExitOk : kExitError;
+        }
     } catch (const Exception& e) {
-        std::cerr << "zorva lookup: " << e.Message() << '\n';
+        std::cerr << "zorva lookup: " << Printable(e.Message()) << '\n';
+        return kExitError;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zorva lookup: " << kOutOfMemoryMessage << '\n';
         return kExitError;
     }
 }

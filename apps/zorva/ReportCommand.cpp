@@ -1,50 +1,29 @@
 // zorva report: the report as a batch job (month-end runs that write a PDF per company with nobody
-// at a screen). It runs the module's own report window offscreen (see ReportRun.h) and writes the
-// PDF to OUT.partial, renamed to OUT only when complete: a failed or killed run never leaves a half
-// PDF under the final name, and an existing OUT survives a failed run.
+// at a screen). It runs the module's own report window offscreen (see ReportRun.h); the PDF follows
+// the program's file rule (platform/core/FileCommit.h): written to a partial file of the run's own
+// and put in place of OUT only when complete, so a failed or killed run never leaves a half PDF under
+// the final name, an existing OUT survives a failed run, and nothing but a PDF file is ever replaced.
 #include "apps/zorva/Commands.h"
 #include "apps/zorva/ReportRun.h"
 
+#include "platform/core/FileCommit.h"
 #include "platform/core/Format.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
 namespace zorva::app {
 namespace {
 
-// The partial file a signal handler removes (only async-signal-safe calls there).
-char partialPath[4096];
-
-extern "C" void RemovePartialAndDie(int signal)
-{
-    if (partialPath[0]) unlink(partialPath);
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-std::int64_t WholeNumber(const std::string& flag, const std::string& text)
-{
-    std::int64_t value = 0;
-    if (!TryStrToInt(text, value) || value < 0) throw UsageError{flag + " takes a whole number"};
-    return value;
-}
-
 std::optional<std::int64_t> OptionalNumber(Args& args, const std::string& flag)
 {
     const std::string text = args.Take(flag);
     if (text.empty()) return std::nullopt;
-    return WholeNumber(flag, text);
+    return CodeNumber(flag, text, kMaxCode);
 }
 
 // DD/MM/YYYY, a day that exists.
@@ -78,10 +57,14 @@ int ReportCommand(Args& args, int argc, char** argv)
     if (request.DbFile.empty()) throw UsageError{"--db is required"};
     if (out.empty()) throw UsageError{"--pdf is required"};
 
-    const QFileInfo target(QString::fromStdString(out));
-    const QFileInfo folder(target.absolutePath());
-    if (target.isDir()) {
-        std::cerr << "zorva report: " << out << " is a folder\n";
+    // The database read is never the output, whatever name or link reaches it; what stands at OUT is
+    // looked at before the run, and again when the PDF is put in place.
+    const QFileInfo folder(QFileInfo(QString::fromStdString(out)).absolutePath());
+    try {
+        ProtectFromReplacement(request.DbFile);
+        CheckReplaceable(out, kPdfFileRule);
+    } catch (const Exception& e) {
+        std::cerr << "zorva report: " << e.Message() << '\n';
         return kExitError;
     }
     if (!folder.isDir() || !folder.isWritable()) {
@@ -89,34 +72,17 @@ int ReportCommand(Args& args, int argc, char** argv)
                   << (folder.isDir() ? " (not writable)\n" : " (no such folder)\n");
         return kExitError;
     }
-    const QString partial = target.absoluteFilePath() + QStringLiteral(".partial");
-    request.PdfFile = partial;
+    request.PdfFile = QString::fromStdString(out);
     request.ShowProgress = isatty(STDERR_FILENO) == 1;
 
     // A batch job has no display and needs none.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-
-    const QByteArray partialBytes = QFile::encodeName(partial);
-    std::strncpy(partialPath, partialBytes.constData(), sizeof partialPath - 1);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(s, RemovePartialAndDie);
+    RemovePartialFilesOnInterrupt();
 
     const ReportOutcome outcome = RunReport(request);
-    bool renamed = false;
-    if (outcome.State == ReportOutcome::Status::Written)
-        renamed = std::rename(partialBytes.constData(),
-                              QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
-    if (!renamed) QFile::remove(partial);
-    partialPath[0] = 0;
-
     switch (outcome.State) {
     case ReportOutcome::Status::Written:
-        if (!renamed) {
-            std::cerr << "zorva report: cannot rename " << partial.toStdString() << " to " << out << ": "
-                      << std::strerror(errno) << '\n';
-            return kExitError;
-        }
         std::cout << out << ": " << outcome.Pages << (outcome.Pages == 1 ? " page\n" : " pages\n");
         return kExitOk;
     case ReportOutcome::Status::Refused:

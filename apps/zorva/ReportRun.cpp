@@ -17,14 +17,18 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace zorva::app {
@@ -192,8 +196,26 @@ void Describe(const Exception& e, RunLog& log, Database* host = nullptr)
     log.technical = translated.empty() ? std::string() : e.Message();
 }
 
-ReportOutcome Outcome(const RunLog& log, const QString& pdfFile)
+// What stands at a path: the PDF device puts a new file in place, so a written report is a file that
+// was not there before the run.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool regular = false;
+};
+
+FileIdentity IdentityOf(const QString& path)
 {
+    struct stat info;
+    FileIdentity id;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return id;
+    return {true, info.st_dev, info.st_ino, S_ISREG(info.st_mode)};
+}
+
+ReportOutcome Outcome(const RunLog& log, const QString& pdfFile, const FileIdentity& before)
+{
+    const FileIdentity after = IdentityOf(pdfFile);
     ReportOutcome out;
     out.Pages = log.pages;
     if (!log.error.empty()) {
@@ -206,7 +228,8 @@ ReportOutcome Outcome(const RunLog& log, const QString& pdfFile)
         out.Message = log.messages.front();
     } else if (!log.printStarted) {
         out.Message = "The report window did not start printing";
-    } else if (!QFileInfo(pdfFile).isFile()) {
+    } else if (!after.regular ||
+               (before.exists && before.device == after.device && before.inode == after.inode)) {
         out.Message = "The report printed no PDF";
     } else {
         out.State = ReportOutcome::Status::Written;
@@ -253,6 +276,7 @@ void FillAndPrint(QWidget& window, const ReportRequest& request, RunLog& log)
 ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher)
 {
     RunLog log;
+    const FileIdentity before = IdentityOf(request.PdfFile);
     // Opening a database never creates it: a missing file is an error of its own.
     if (!QFileInfo(QString::fromStdString(request.DbFile)).isFile()) {
         ReportOutcome out;
@@ -333,8 +357,10 @@ ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher)
         module->Unload();
     } catch (const Exception& e) {
         Describe(e, log);
+    } catch (const std::bad_alloc&) {
+        Describe(Exception(kOutOfMemoryMessage), log);
     }
-    return Outcome(log, request.PdfFile);
+    return Outcome(log, request.PdfFile, before);
 }
 
 } // namespace zorva::app

@@ -1,22 +1,21 @@
 // zorva sample-db: writes the sample enterprise database to a file. The role password comes from
 // the setting (ZORVA_ROLE_PASSWORD or role_password in zorva.conf), never from the command line,
 // where other users of the machine could read it. It replaces only a database it wrote unless
-// --force; Ctrl+C or a SIGTERM while it writes removes the partial file before the program ends.
+// --force (and never a folder, device, FIFO or link); Ctrl+C or a SIGTERM while it writes removes
+// the partial file before the program ends.
 // When no role password is configured, a strong one is made and stored in the user's settings
 // file, so a first run works and the module finds it there.
 #include "apps/zorva/Commands.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileCommit.h"
 #include "platform/core/Settings.h"
 #include "sampledb/SampleDatabase.h"
 #include "sampledb/SampleRoutines.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <charconv>
-#include <cstring>
 #include <iostream>
+#include <new>
 
 namespace zorva::app {
 namespace {
@@ -34,47 +33,6 @@ template <typename T> T NumberOption(const std::string& flag, const std::string&
         throw UsageError{flag + " takes a whole number, not '" + text + "'"};
     return value;
 }
-
-// The partial file this run is writing, for the signal handler (which may only use what is
-// async-signal-safe: a fixed buffer and unlink).
-char partialPath[4096];
-volatile sig_atomic_t partialArmed = 0;
-
-void RemovePartialAndDie(int signal)
-{
-    if (partialArmed) ::unlink(partialPath);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
-// Keeps the handler informed of the partial file (CreateSampleDatabase's OnPartialFile).
-void TrackPartialFile(const std::string& path)
-{
-    partialArmed = 0;
-    if (path.empty() || path.size() >= sizeof partialPath) return;
-    std::memcpy(partialPath, path.c_str(), path.size() + 1);
-    partialArmed = 1;
-}
-
-// Interrupting the command removes its partial file; the process then ends by the same signal.
-struct InterruptCleanup {
-    InterruptCleanup()
-    {
-        struct sigaction action = {};
-        action.sa_handler = RemovePartialAndDie;
-        sigemptyset(&action.sa_mask);
-        for (int i = 0; i < 3; ++i)
-            ::sigaction(kSignals[i], &action, &saved[i]);
-    }
-    ~InterruptCleanup()
-    {
-        partialArmed = 0;
-        for (int i = 0; i < 3; ++i)
-            ::sigaction(kSignals[i], &saved[i], nullptr);
-    }
-    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction saved[3];
-};
 
 } // namespace
 
@@ -101,8 +59,7 @@ int SampleDbCommand(Args& args)
             std::cout << "sample-db: no role password was configured; a new one is stored in "
                       << SettingsFile() << '\n';
         }
-        const InterruptCleanup cleanup;
-        options.OnPartialFile = TrackPartialFile;
+        RemovePartialFilesOnInterrupt();
         const auto counts = sampledb::CreateSampleDatabase(options);
         std::int64_t rows = 0;
         for (const auto& [table, n] : counts)
@@ -119,6 +76,13 @@ int SampleDbCommand(Args& args)
                       << " item lines, " << rows << " rows)\n";
         }
         return kExitOk;
+    } catch (const EFileRefused& e) {
+        std::cerr << "zorva sample-db: " << e.Message()
+                  << (e.Overridable() ? " (--force replaces it)\n" : "\n");
+        return kExitError;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zorva sample-db: " << kOutOfMemoryMessage << '\n';
+        return kExitError;
     } catch (const std::exception& e) {
         std::cerr << "zorva sample-db: " << e.what() << '\n';
         return kExitError;

@@ -44,6 +44,9 @@ public:
     using Exception::Exception;
 };
 
+// What the user reads when the system refuses memory (std::bad_alloc) anywhere in an action.
+inline constexpr const char* kOutOfMemoryMessage = "memória insuficiente para concluir a operação";
+
 // Raises the silent abort.
 [[noreturn]] void Abort();
 

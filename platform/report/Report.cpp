@@ -11,6 +11,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <set>
 
@@ -470,8 +471,17 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
             d->EndJob(false);
         throw;
     }
-    for (ReportDevice* d : started)
-        d->EndJob(!cancelled_);
+    // Every device ends its job; the first that could not finish it (a file that could not be
+    // written) is the job's error.
+    std::exception_ptr failure;
+    for (ReportDevice* d : started) {
+        try {
+            d->EndJob(!cancelled_);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Report::Print()

@@ -2,10 +2,13 @@
 #include "platform/report/ReportDevices.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileCommit.h"
+#include "platform/report/FileCommitDevice.h"
 #include "platform/report/Report.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -131,7 +134,10 @@ void ApplySetup(QPrinter& printer, const PrinterSetup& setup)
     printer.setDuplex(setup.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
 }
 
-PaintingDevice::~PaintingDevice() = default;
+PaintingDevice::~PaintingDevice()
+{
+    EndPainting();
+}
 
 bool PaintingDevice::BeginPainting(QPaintDevice* device)
 {
@@ -154,20 +160,48 @@ void PaintingDevice::ReceivePage(const std::shared_ptr<ReportPage>& page)
     ++painted_;
 }
 
-void PaintingDevice::EndJob(bool)
+bool PaintingDevice::EndPainting() noexcept
 {
-    if (painter_) painter_->end();
+    if (!painter_) return true;
+    bool ended = false;
+    try {
+        ended = !painter_->isActive() || painter_->end();
+    } catch (...) {
+        // An engine that fails while finishing (memory) leaves an unfinished document, never a crash.
+    }
     painter_.reset();
+    return ended;
+}
+
+void PaintingDevice::EndJob(bool completed)
+{
+    if (!EndPainting() && completed) throw Exception("The output device could not finish the document");
 }
 
 PdfDevice::PdfDevice(QString fileName) : fileName_(std::move(fileName))
 {
 }
-PdfDevice::~PdfDevice() = default;
+
+PdfDevice::~PdfDevice()
+{
+    // The painter ends on a writer that still exists, whatever ended the job.
+    EndPainting();
+    Discard();
+}
+
+void PdfDevice::Discard() noexcept
+{
+    writer_.reset();
+    output_.reset();
+    file_.reset(); // removes the partial file unless it was committed
+}
 
 void PdfDevice::StartJob(Report& report)
 {
-    writer_ = std::make_unique<QPdfWriter>(fileName_);
+    Discard();
+    file_ = std::make_unique<FileCommit>(QFile::encodeName(fileName_).toStdString(), kPdfFileRule);
+    output_ = std::make_unique<FileCommitDevice>(*file_);
+    writer_ = std::make_unique<QPdfWriter>(output_.get());
     const PrinterSetup& s = report.Setup;
     writer_->setResolution(static_cast<int>(FontTable::kReferenceDpi));
     writer_->setPageLayout(QPageLayout(QPageSize(QSizeF(s.PaperWidth, s.PaperHeight), QPageSize::Millimeter),
@@ -176,19 +210,37 @@ void PdfDevice::StartJob(Report& report)
                                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     writer_->setTitle(QString::fromStdString(s.DocumentName));
     writer_->setCreator(QStringLiteral("zorva report engine"));
-    if (!BeginPainting(writer_.get()))
+    if (!BeginPainting(writer_.get())) {
+        Discard();
         throw Exception("Cannot write the file \"" + fileName_.toStdString() + "\"");
+    }
 }
 
 bool PdfDevice::NewSheet()
 {
+    // A full disk ends the job at the next page instead of after the last one.
+    if (output_->Failed()) throw Exception(output_->Error());
     return writer_->newPage();
 }
 
 void PdfDevice::EndJob(bool completed)
 {
-    PaintingDevice::EndJob(completed);
-    writer_.reset();
+    const bool ended = EndPainting();
+    if (!completed || !file_) {
+        Discard();
+        return;
+    }
+    try {
+        writer_.reset();
+        if (output_->Failed()) throw Exception(output_->Error());
+        if (!ended) throw Exception("Cannot finish the PDF file \"" + fileName_.toStdString() + "\"");
+        output_.reset();
+        file_->Commit();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    Discard();
 }
 
 void PrinterDevice::StartJob(Report&)

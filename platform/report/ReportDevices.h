@@ -17,6 +17,8 @@ class QPrinter;
 
 namespace zorva {
 
+class FileCommit;
+class FileCommitDevice;
 class Report;
 struct PrinterSetup;
 
@@ -80,17 +82,21 @@ private:
 // The page layout of `setup` on a printer: paper, orientation, no margins (pages carry their own).
 void ApplySetup(QPrinter& printer, const PrinterSetup& setup);
 
-// Paints pages on any QPagedPaintDevice-like target one by one.
+// Paints pages on any QPagedPaintDevice-like target one by one. A derived device that owns its paint
+// device ends painting (EndPainting) before that device goes.
 class PaintingDevice : public ReportDevice {
 public:
     ~PaintingDevice() override;
     void ReceivePage(const std::shared_ptr<ReportPage>& page) override;
+    // Raises when a completed job's painting could not be finished.
     void EndJob(bool completed) override;
     int PagesPainted() const { return painted_; }
 
 protected:
     // Starts painting on the device; false when it cannot.
     bool BeginPainting(class QPaintDevice* device);
+    // Ends painting, if it was going; false when the paint device could not finish. Never raises.
+    bool EndPainting() noexcept;
     // Moves to a new sheet; false when the device refuses.
     virtual bool NewSheet() = 0;
     virtual bool Accepts(int /*pageNo*/) const { return true; }
@@ -99,6 +105,9 @@ protected:
     int painted_ = 0;
 };
 
+// Writes a PDF file under the file rule (platform/core/FileCommit.h): a file of its own while the job
+// runs, put in place of `fileName` when the job completes, removed when it fails or is cancelled.
+// Nothing but a PDF file is ever replaced.
 class PdfDevice : public PaintingDevice {
 public:
     explicit PdfDevice(QString fileName);
@@ -118,8 +127,13 @@ private:
     {
         return fromPage_ <= 0 || (pageNo >= fromPage_ && pageNo <= toPage_);
     }
+    void Discard() noexcept;
+
     QString fileName_;
     int fromPage_ = 0, toPage_ = 0;
+    // In the order they are made; the writer goes first, the file last.
+    std::unique_ptr<FileCommit> file_;
+    std::unique_ptr<FileCommitDevice> output_;
     std::unique_ptr<QPdfWriter> writer_;
 };
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <new>
 
 namespace zorva {
 namespace {
@@ -20,6 +21,8 @@ Exception ToException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const Exception& e) {
         return e;
+    } catch (const std::bad_alloc&) {
+        return Exception(kOutOfMemoryMessage);
     } catch (const std::exception& e) {
         return Exception(e.what());
     } catch (...) {

@@ -2,6 +2,7 @@
 // case starts the real executable (which loads the real module) on a small sample database.
 #include "../sampledb/SampleDbFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -57,6 +58,12 @@ protected:
 
     static QString Pdf(const char* name) { return folder->filePath(name); }
 
+    // The hidden partial files a run writes before its PDF takes its name: none is ever left.
+    static QStringList PartialFiles()
+    {
+        return QDir(folder->path()).entryList({".zorva-*"}, QDir::Files | QDir::Hidden | QDir::System);
+    }
+
     static inline QTemporaryDir* folder = nullptr;
     static inline std::string db;
 };
@@ -97,7 +104,7 @@ TEST_F(ReportCommand, AMissingDatabaseIsAnErrorAndNeverANewFile)
         << run.err;
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_FALSE(QFile::exists(pdf + ".partial"));
+    EXPECT_EQ(PartialFiles(), QStringList());
 }
 
 TEST_F(ReportCommand, AnOutputItCannotWriteIsAnErrorBeforeAnythingRuns)
@@ -135,7 +142,7 @@ TEST_F(ReportCommand, TheRunsRefusalsExit2WithItsMessageAndLeaveTheOutputAlone)
     {
         QFile previous(pdf);
         ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
-        previous.write("last month's report");
+        previous.write("%PDF-1.4 last month's report");
     }
     const std::vector<std::pair<QStringList, std::string>> cases{
         {{"--db", base, "--from", "10/03/2024", "--to", "09/03/2024", "--pdf", pdf},
@@ -150,10 +157,10 @@ TEST_F(ReportCommand, TheRunsRefusalsExit2WithItsMessageAndLeaveTheOutputAlone)
         EXPECT_EQ(run.status, 2) << message << "\n" << run.err;
         EXPECT_NE(run.err.find("zorva report: " + message), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
-        EXPECT_FALSE(QFile::exists(pdf + ".partial"));
+        EXPECT_EQ(PartialFiles(), QStringList());
         QFile kept(pdf);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), "last month's report");
+        EXPECT_EQ(kept.readAll(), "%PDF-1.4 last month's report");
     }
 }
 
@@ -171,11 +178,11 @@ TEST_F(ReportCommand, TheWholePeriodGivesAPdfWithTheFirstInvoicesSupplier)
     {
         QFile previous(pdf);
         ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
-        previous.write("last month's report");
+        previous.write("%PDF-1.4 last month's report");
     }
     const Outcome run = Zorva(Args(pdf));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(QFile::exists(pdf + ".partial"));
+    EXPECT_EQ(PartialFiles(), QStringList());
     QProcess info;
     info.start("pdfinfo", {pdf});
     ASSERT_TRUE(info.waitForFinished(30000));

@@ -10,11 +10,14 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -30,13 +33,18 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome Zorva(const QStringList& args, const std::string& input = {})
+// `unset`: variables the child does not get (a machine without a display); `program`: another
+// program that starts zorva (a shell that sets a limit first).
+Outcome Zorva(const QStringList& args, const std::string& input = {}, const QStringList& unset = {},
+              const QString& program = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZORVA_ROLE_PASSWORD", kPassword);
+    for (const QString& name : unset)
+        env.remove(name);
     p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + "/zorva", args);
+    p.start(program.isEmpty() ? QCoreApplication::applicationDirPath() + "/zorva" : program, args);
     p.waitForStarted();
     p.write(input.data(), static_cast<qint64>(input.size()));
     p.closeWriteChannel();
@@ -119,10 +127,27 @@ struct Case {
     std::string err;               // part of stderr
     std::string out;               // part of stdout ("" checks nothing)
     std::set<std::string> changes; // files the case may create or replace in its folder
+    QStringList unset = {};        // environment variables the program does not get
 };
 
+const char* const kOldPdf = "%PDF-1.4 last month's report\n";
+
+// A file name of the longest length a folder entry may have.
+const std::string kLongestName = std::string(NAME_MAX - 4, 'r') + ".pdf";
+
+// zorva report over the whole of 2024.
+QStringList Report(const QString& db, const QString& pdf, const QStringList& more = {})
+{
+    return QStringList{"report", "--db", db, "--from", "01/01/2024", "--to", "31/12/2024", "--pdf", pdf} +
+           more;
+}
+
 // Found by the hostile-input probe of 15/12/2026: -p X=<400 digits>.5 ended in std::terminate, a
-// mistyped --db created an empty database, sample-db replaced any file its --out named.
+// mistyped --db created an empty database, sample-db replaced any file its --out named. And by the
+// reliability probe of 17/12/2026: report --pdf replaced the database, a FIFO or /dev/null, deleted
+// a user's OUT.partial and wrote through a link placed there; a 254-character name failed; a code
+// beyond 64 bits came back changed; --pdf took the next option as its file; a foreign database
+// failed on a missing table; gui and lookup without a display ended by SIGABRT.
 TEST_F(HostProgram, HostileAndCarelessInputEndsCleanlyAndLeavesNoFileBehind)
 {
     const QString db = QString::fromStdString(sample_);
@@ -271,12 +296,31 @@ TEST_F(HostProgram, HostileAndCarelessInputEndsCleanlyAndLeavesNoFileBehind)
          "is a folder",
          "",
          {}},
-        {"sample-db beside someone's OUT.partial",
+        {"sample-db beside someone's OUT.partial, which is theirs",
          text("out.db.partial"),
          {"sample-db", "--out", "WORK/out.db", "--empty"},
          "",
+         0,
+         "",
+         "sample-db: wrote",
+         {"out.db"}},
+        {"sample-db over a link to its own database",
+         [&](const fs::path& work) {
+             ourDatabase("real.db")(work);
+             fs::create_symlink("real.db", work / "out.db");
+         },
+         {"sample-db", "--out", "WORK/out.db", "--empty", "--force"},
+         "",
          1,
-         "out.db.partial' exists",
+         "is a symbolic link; it is left as it is",
+         "",
+         {}},
+        {"sample-db --force over a named pipe",
+         [](const fs::path& work) { ::mkfifo((work / "out.db").c_str(), 0644); },
+         {"sample-db", "--out", "WORK/out.db", "--empty", "--force"},
+         "",
+         1,
+         "is not a regular file",
          "",
          {}},
         {"sample-db into a missing folder",
@@ -284,7 +328,7 @@ TEST_F(HostProgram, HostileAndCarelessInputEndsCleanlyAndLeavesNoFileBehind)
          {"sample-db", "--out", "WORK/none/out.db", "--empty"},
          "",
          1,
-         "Cannot create",
+         "does not exist",
          "",
          {}},
         {"sample-db with a bad count",
@@ -318,7 +362,172 @@ TEST_F(HostProgram, HostileAndCarelessInputEndsCleanlyAndLeavesNoFileBehind)
          0,
          "",
          "sample-db: wrote",
-         {"out.db", "out.db.partial"}},
+         {"out.db"}},
+        {"sample-db with a name as long as the system allows",
+         nothing,
+         {"sample-db", "--out", QString::fromStdString("WORK/" + kLongestName), "--empty"},
+         "",
+         0,
+         "",
+         "sample-db: wrote",
+         {kLongestName}},
+        {"report --pdf naming the database it reads",
+         ourDatabase("copy.db"),
+         Report("WORK/copy.db", "WORK/copy.db"),
+         "",
+         1,
+         "copy.db' is the database being read; it is left as it is",
+         "",
+         {}},
+        {"report --pdf naming a link to the database it reads",
+         [&](const fs::path& work) {
+             ourDatabase("copy.db")(work);
+             fs::create_symlink("copy.db", work / "r.pdf");
+         },
+         Report("WORK/copy.db", "WORK/r.pdf"),
+         "",
+         1,
+         "r.pdf' is a symbolic link",
+         "",
+         {}},
+        {"report --pdf over a text file",
+         text("r.pdf"),
+         Report(db, "WORK/r.pdf"),
+         "",
+         1,
+         "r.pdf' is not a PDF file; it is left as it is",
+         "",
+         {}},
+        {"report --pdf over a read-only PDF",
+         [](const fs::path& work) {
+             std::ofstream(work / "r.pdf") << kOldPdf;
+             fs::permissions(work / "r.pdf", fs::perms::owner_read);
+         },
+         Report(db, "WORK/r.pdf"),
+         "",
+         1,
+         "r.pdf' is read-only",
+         "",
+         {}},
+        {"report --pdf over a named pipe",
+         [](const fs::path& work) { ::mkfifo((work / "r.pdf").c_str(), 0644); },
+         Report(db, "WORK/r.pdf"),
+         "",
+         1,
+         "r.pdf' is not a regular file",
+         "",
+         {}},
+        {"report --pdf /dev/null",
+         nothing,
+         Report(db, "/dev/null"),
+         "",
+         1,
+         "'/dev/null' is not a regular file",
+         "",
+         {}},
+        {"report --pdf over last month's PDF, beside someone's OUT.partial and a link at .OUT.partial",
+         [](const fs::path& work) {
+             std::ofstream(work / "r.pdf") << kOldPdf;
+             std::ofstream(work / "r.pdf.partial") << "my notes\n";
+             std::ofstream(work / "victim.txt") << "keep me\n";
+             fs::create_symlink("victim.txt", work / ".r.pdf.partial");
+         },
+         Report(db, "WORK/r.pdf"),
+         "",
+         0,
+         "",
+         "r.pdf: ",
+         {"r.pdf"}},
+        {"report --pdf with a name as long as the system allows",
+         nothing,
+         Report(db, QString::fromStdString("WORK/" + kLongestName)),
+         "",
+         0,
+         "",
+         " pages\n",
+         {kLongestName}},
+        {"report --pdf taking the next option as its file",
+         nothing,
+         {"report", "--db", db, "--from", "01/01/2024", "--to", "31/12/2024", "--pdf", "--without-items"},
+         "",
+         64,
+         "--pdf needs a value",
+         "",
+         {}},
+        {"report --supplier beyond 64 bits",
+         nothing,
+         Report(db, "WORK/r.pdf", {"--supplier", "9223372036854775807"}),
+         "",
+         64,
+         "--supplier 9223372036854775807 is out of range",
+         "",
+         {}},
+        {"report --invoice of 20 digits",
+         nothing,
+         Report(db, "WORK/r.pdf", {"--invoice", "99999999999999999999"}),
+         "",
+         64,
+         "--invoice 99999999999999999999 is out of range",
+         "",
+         {}},
+        {"report on an empty file",
+         [](const fs::path& work) { std::ofstream(work / "empty.db"); },
+         Report("WORK/empty.db", "WORK/r.pdf"),
+         "",
+         1,
+         "empty.db' is not a database of this system",
+         "",
+         {}},
+        {"report on another program's SQLite database",
+         [&](const fs::path& work) {
+             ourDatabase("foreign.db")(work);
+             // The same file with another program's application id.
+             std::fstream f(work / "foreign.db", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(68);
+             f.write("\0\0\0\0", 4);
+         },
+         Report("WORK/foreign.db", "WORK/r.pdf"),
+         "",
+         1,
+         "foreign.db' is not a database of this system",
+         "",
+         {}},
+        {"gui without a display",
+         nothing,
+         {"gui", "--db", db},
+         "",
+         1,
+         "no display available",
+         "",
+         {},
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+        {"lookup without a display",
+         nothing,
+         {"lookup", "--db", db, "--dialog", "1", "SELECT 1 FROM DUAL"},
+         "",
+         1,
+         "no display available",
+         "",
+         {},
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+        {"gui --company beyond 32 bits",
+         nothing,
+         {"gui", "--db", db, "--company", "4294967297"},
+         "",
+         64,
+         "--company 4294967297 is out of range",
+         "",
+         {}},
+        {"lookup prints control characters escaped",
+         nothing,
+         {"lookup", "--db", db, "--dialog", "5report", "--multi", "--result", "2", "--field", "1",
+          "--operator", "3", "--active-column", "ATIVO",
+          "SELECT 0 SEL, 7 CODIGO, 'a' || CHR(27) || '[2J' || CHR(10) || 'b' NOME, 1 ATIVO FROM DUAL"},
+         "",
+         0,
+         "",
+         "a\\x1B[2J\\nb\n",
+         {}},
         {"an unknown command", nothing, {"frobnicate"}, "", 64, "unknown command", "", {}},
         {"sql without --db", nothing, {"sql", "SELECT 1 FROM DUAL"}, "", 64, "--db is required", "", {}},
     };
@@ -333,7 +542,7 @@ TEST_F(HostProgram, HostileAndCarelessInputEndsCleanlyAndLeavesNoFileBehind)
             args << a.replace("WORK", QString::fromStdString(work.string()));
         const auto before = Listing(work);
         const auto start = std::chrono::steady_clock::now();
-        const Outcome r = Zorva(args, c.input);
+        const Outcome r = Zorva(args, c.input, c.unset);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         if (!c.out.empty()) {
@@ -343,6 +552,55 @@ TEST_F(HostProgram, HostileAndCarelessInputEndsCleanlyAndLeavesNoFileBehind)
         // A refusal comes at once, not after minutes of work (a generous bound for a loaded machine).
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     }
+}
+
+// Found by the reliability probe of 17/12/2026: a full disk or a file-size limit in the last part of
+// the PDF gave "r.pdf: 40 pages", exit 0, and a truncated PDF over last month's good one.
+TEST_F(HostProgram, APdfThatDoesNotFitFailsAndLeavesLastMonthsPdfByteIdentical)
+{
+    const QString db = QString::fromStdString(sample_);
+    // The system's reason comes in the user's language ("File too large", "Arquivo muito grande").
+    const auto check = [&](const fs::path& work, const Outcome& r) {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Cannot write '" + (work / "r.pdf").string() + "': "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("the file is left as it was"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        std::ifstream in(work / "r.pdf", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kOldPdf);
+    };
+    {
+        SCOPED_TRACE("a file-size limit of 16 KiB");
+        const fs::path work = fs::path(folder_->path().toStdString()) / "file-size-limit";
+        fs::create_directory(work);
+        std::ofstream(work / "r.pdf") << kOldPdf;
+        const QString zorva = QCoreApplication::applicationDirPath() + "/zorva";
+        const Outcome r = Zorva(QStringList{"-c", "ulimit -f 16; exec \"$0\" \"$@\"", zorva} +
+                                    Report(db, QString::fromStdString((work / "r.pdf").string())),
+                                {}, {}, "bash");
+        check(work, r);
+        EXPECT_EQ(Listing(work).size(), 1u);
+    }
+    // A small file system of its own needs the right to mount one.
+    const fs::path disk = fs::path(folder_->path().toStdString()) / "tmpfs";
+    fs::create_directory(disk);
+    if (::geteuid() != 0 || QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=2m", "tmpfs",
+                                                        QString::fromStdString(disk.string())}) != 0)
+        GTEST_SKIP() << "no 2 MB tmpfs: mounting needs root";
+    SCOPED_TRACE("a 2 MB tmpfs");
+    std::ofstream(disk / "r.pdf") << kOldPdf;
+    {
+        // What the PDF needs is more than is left.
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size()) &&
+               fs::file_size(disk / "filler") < 2 * 1024 * 1024 - 12288)
+            filler.flush();
+    }
+    const Outcome r = Zorva(Report(db, QString::fromStdString((disk / "r.pdf").string())));
+    check(disk, r);
+    EXPECT_EQ(Listing(disk).size(), 2u);
+    QProcess::execute("umount", {QString::fromStdString(disk.string())});
 }
 
 TEST_F(HostProgram, AnInterruptedSampleDbRemovesItsPartialFile)
@@ -360,11 +618,12 @@ TEST_F(HostProgram, AnInterruptedSampleDbRemovesItsPartialFile)
         p.start(QCoreApplication::applicationDirPath() + "/zorva",
                 {"sample-db", "--out", QString::fromStdString(out), "--invoices", "2000000"});
         ASSERT_TRUE(p.waitForStarted());
-        // Wait until the generator is writing its partial file, then interrupt it.
+        // Wait until the generator is writing its partial file (the folder's only entry), then
+        // interrupt it.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!fs::exists(out + ".partial") && std::chrono::steady_clock::now() < deadline)
+        while (fs::is_empty(work) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(fs::exists(out + ".partial"));
+        ASSERT_FALSE(fs::is_empty(work));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ::kill(static_cast<pid_t>(p.processId()), signal);
         ASSERT_TRUE(p.waitForFinished(60000));
