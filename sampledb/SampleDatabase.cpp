@@ -1332,6 +1332,8 @@ SampleCounts CreateSampleDatabase(const SampleOptions& options)
             counts = generator.Counts();
         }
         oracle->Commit();
+        // As users open it: write-ahead logging, so that a report reading never blocks data entry.
+        oracle->ExecScript("PRAGMA journal_mode = WAL");
         connection->Close();
         // Written without syncs: the commit flushes the file before its name moves, and the folder
         // after, so a crash leaves either the old file or the whole new one.

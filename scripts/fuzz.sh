@@ -2,7 +2,9 @@
 # Fuzzes the embedded engine's Oracle dialect (tokenizer, parser, rewrites, and the SQL they
 # produce) with libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer, for a bounded
 # time. Usage: scripts/fuzz.sh [SECONDS] (default 60; FUZZ_JOBS=N runs N jobs in parallel).
-# Inputs grow up to 1 MiB, so chains of a hundred thousand operators are within reach. Exit status 0
+# Inputs may be up to 1 MiB from the first run (libFuzzer's length control, which would otherwise
+# keep them to a few kilobytes for hours, is off), and long seeds (chains of a hundred thousand
+# operators, deep nesting, long lists) start it there. Exit status 0
 # when nothing was found; findings (crash-*, leak-*, timeout-*) land in build-fuzz/. It installs
 # its own tools (clang and its sanitizer and fuzzer runtimes) when they are missing.
 set -euo pipefail
@@ -25,13 +27,13 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVA_FUZZ=ON \
     -DZORVA_SANITIZE=ON -DZORVA_TESTS=OFF -DZORVA_BENCH=OFF >/dev/null
 cmake --build "$out/build" --target oracle_dialect_fuzzer fuzz_seed_texts
-# The seeds: the module's own texts, written from where the module keeps them, and fuzz/corpus's
-# hand-made cases.
+# The seeds: the module's own texts, written from where the module keeps them, the long texts of
+# fuzz_seed_texts, and fuzz/corpus's hand-made cases.
 rm -rf "$out/seeds" && mkdir -p "$out/seeds"
 "$out/build/bin/fuzz_seed_texts" "$out/seeds"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 # The working corpus grows in build-fuzz/corpus; the seeds and fuzz/corpus are the starting inputs.
-"$out/build/bin/oracle_dialect_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
+"$out/build/bin/oracle_dialect_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 -len_control=0 \
     -dict=fuzz/oracle.dict -artifact_prefix="$out/" -print_final_stats=1 \
     ${FUZZ_JOBS:+-jobs=$FUZZ_JOBS -workers=$FUZZ_JOBS} "$out/corpus" "$out/seeds" fuzz/corpus

@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace zorva {
@@ -40,8 +39,10 @@ bool KeyOfLine(std::string_view line, std::string_view& key, std::string_view& v
     return true;
 }
 
+// The lines of a settings text, without a UTF-8 byte-order mark at its start (editors write one).
 std::vector<std::string> Lines(std::string_view text)
 {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -53,12 +54,69 @@ std::vector<std::string> Lines(std::string_view text)
     return lines;
 }
 
+[[noreturn]] void CannotRead(const std::string& path, const std::string& why)
+{
+    throw Exception("Cannot read the settings file " + path + ": " + why);
+}
+
+// Whether a key names a password ("password", "role_password" ...).
+bool IsPasswordKey(std::string_view key)
+{
+    const std::string upper = UpperAscii(key);
+    return upper.size() >= 8 && upper.compare(upper.size() - 8, 8, "PASSWORD") == 0;
+}
+
+// A file holding a password that others may read: said once per process, on one line.
+void WarnIfReadableByOthers(const std::string& path, const struct stat& info, std::string_view text)
+{
+    static bool warned = false;
+    if (warned || (info.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    for (const std::string& line : Lines(text)) {
+        std::string_view name, value;
+        if (KeyOfLine(line, name, value) && !value.empty() && IsPasswordKey(name)) {
+            warned = true;
+            std::fprintf(stderr,
+                         "zorva: warning: %s holds a password and others can read it (chmod 600 %s)\n",
+                         path.c_str(), path.c_str());
+            return;
+        }
+    }
+}
+
+// The text of the settings file; "" when there is none. Only a regular file of at most
+// kMaxSettingsFile bytes is read (a FIFO would block for ever, a link to a device never end); a
+// byte-order mark at its start is dropped. Anything else that keeps it from being read is an error:
+// a file the user has is never taken for a missing one (and then replaced by StoreSetting).
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        CannotRead(path, std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info;
+    if (::fstat(fd, &info) != 0) CannotRead(path, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) CannotRead(path, "not a regular file");
+    const auto tooLarge = [&] {
+        CannotRead(path, "larger than " + std::to_string(kMaxSettingsFile / 1024) + " KiB");
+    };
+    if (info.st_size > static_cast<off_t>(kMaxSettingsFile)) tooLarge();
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) CannotRead(path, std::strerror(errno));
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kMaxSettingsFile) tooLarge();
+    }
+    WarnIfReadableByOthers(path, info, text);
+    return text;
 }
 
 [[noreturn]] void CannotWrite(const std::string& path)

@@ -5,15 +5,23 @@
 //
 // The file's rules: one "key=value" a line; blanks (spaces, tabs) around the key and the value do
 // not count; a line whose first non-blank character is '#' is a comment, as is a line without '=';
-// keys match without regard to letter case; the first line of a key wins. CRLF endings are read too.
+// keys match without regard to letter case; the first line of a key wins. CRLF endings are read too,
+// and a UTF-8 byte-order mark at the start is dropped. Only a regular file of at most
+// kMaxSettingsFile bytes is read; any other (a FIFO, a device, a folder), a larger one or one that
+// cannot be read is an Exception naming it, never taken for a missing file. A file holding a password
+// (a key ending in "password") that its group or others may read gets a one-line warning on stderr.
 //
 // Also here: the one rule of the database role's password, and the generator of a strong one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace zorva {
+
+// The largest settings file read (a handful of lines is what it holds).
+inline constexpr std::size_t kMaxSettingsFile = 64 * 1024;
 
 // "$XDG_CONFIG_HOME/zorva" or "$HOME/.config/zorva"; "" when neither variable is set.
 std::string SettingsFolder();

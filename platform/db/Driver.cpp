@@ -23,6 +23,11 @@ int Statement::ParamSlot(std::string_view name) const
     return -1;
 }
 
+std::unique_ptr<Statement> Connection::PrepareReadOnly(const std::string&)
+{
+    throw EDatabaseError("This connection cannot run a statement read-only");
+}
+
 void Statement::BindSlot(int slot, const Value& value, BindType type)
 {
     Bind(ParamNames().at(static_cast<size_t>(slot)), value, type);

@@ -58,8 +58,19 @@ class Connection {
 public:
     virtual ~Connection() = default;
     virtual std::unique_ptr<Statement> Prepare(const std::string& sql) = 0;
+    // Prepares a text that may only read: one that would change the database (DML, DDL, a block, a
+    // transaction, a role, attaching a file ...) is refused with EDatabaseError before anything of
+    // it runs. What callers hand over to be listed (a lookup's SELECT) is prepared this way. A
+    // connection that cannot tell a read from a write refuses every text.
+    virtual std::unique_ptr<Statement> PrepareReadOnly(const std::string& sql);
     virtual bool IsOpen() const = 0;
     virtual void Close() = 0;
+    // One consistent view of the database for every read of this connection until the matching
+    // `EndSnapshot`: what other connections commit meanwhile is not seen (a report reads it from
+    // its first page to its last). Pairs nest; only the outermost counts. A write of this
+    // connection in between is committed by `EndSnapshot`. The default holds nothing.
+    virtual void BeginSnapshot() {}
+    virtual void EndSnapshot() {}
     // The database user the connection logged in as.
     virtual std::string UserName() const = 0;
     // The session of the access layer that opened the connection (a database may only adopt a

@@ -140,10 +140,13 @@ Statement& Query::PrepareAndBind(Database& db)
 {
     Params& params = GetParams();
     Connection& connection = db.GetConnection();
-    if (!statement_ || database_ != &db || statementGeneration_ != db.ConnectionGeneration()) {
+    if (!statement_ || database_ != &db || statementGeneration_ != db.ConnectionGeneration() ||
+        statementReadOnly_ != ReadOnly) {
         ReleaseStatement();
         statementText_ = sql_.Joined();
-        statement_ = connection.Prepare(statementText_);
+        statement_ =
+            ReadOnly ? connection.PrepareReadOnly(statementText_) : connection.Prepare(statementText_);
+        statementReadOnly_ = ReadOnly;
         database_ = &db;
         statementGeneration_ = db.ConnectionGeneration();
         db.AddClient(this);
@@ -202,6 +205,12 @@ void Query::Open()
     if (AfterOpen) AfterOpen(*this);
     Notify(QueryEvent::Opened);
     Scrolled();
+}
+
+Connection* Query::GetConnection() const
+{
+    const Database* db = session_->FindDatabase(databaseName_);
+    return db ? db->Handle() : nullptr;
 }
 
 void Query::ExecSQL()

@@ -93,6 +93,8 @@ public:
     Param& ParamByName(std::string_view name);
 
     void Open();
+    // The connection the query runs on: its database's, null while that database is not connected.
+    Connection* GetConnection() const;
     // Runs a statement that returns no rows (DML, a block). Rows changed: `RowsAffected`.
     void ExecSQL();
     void Close();
@@ -113,6 +115,11 @@ public:
     int RecordCount();
     // 1-based number of the current row, 0 when empty.
     int RecNo() const { return IsEmpty() ? 0 : cursor_ + 1; }
+
+    // The text may only read (Connection::PrepareReadOnly): one that would change the database is
+    // refused when the query opens, before anything of it runs. Set for texts a caller hands over to
+    // be listed; takes effect at the next preparation of the text.
+    bool ReadOnly = false;
 
     // Forward-only reading with a short look-behind (see above); may be switched at any time, rows
     // already held go as the cursor moves on.
@@ -187,6 +194,7 @@ private:
     std::vector<int> slots_; // per parameter: its slot in statement_ (-1: the text has none)
     std::uint64_t statementGeneration_ = 0;
     std::string statementText_;
+    bool statementReadOnly_ = false; // statement_ was prepared read-only
 
     State state_ = State::Inactive;
     std::vector<std::unique_ptr<Field>> fields_;

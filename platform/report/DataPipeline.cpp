@@ -37,6 +37,22 @@ void QueryPipeline::Open()
     if (!Source().Active()) DataSource->Open();
 }
 
+void QueryPipeline::BeginRun()
+{
+    EndRun();
+    if (Connection* connection = Source().GetConnection()) {
+        connection->BeginSnapshot();
+        snapshot_ = connection;
+    }
+}
+
+void QueryPipeline::EndRun()
+{
+    Connection* connection = snapshot_;
+    snapshot_ = nullptr;
+    if (connection) connection->EndSnapshot();
+}
+
 void QueryPipeline::First()
 {
     Open();

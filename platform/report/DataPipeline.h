@@ -15,6 +15,7 @@
 
 namespace zorva {
 
+class Connection;
 class Query;
 
 class DataPipeline {
@@ -28,6 +29,11 @@ public:
 
     // Called before a report traverses the rows: makes them readable.
     virtual void Open() {}
+    // Around one run of a report over the pipeline (from before its first page to after its last):
+    // a pipeline over a database holds one consistent view of it meanwhile, so that a change
+    // committed by a writer mid-run never makes the report disagree with itself.
+    virtual void BeginRun() {}
+    virtual void EndRun() {}
     virtual void First() = 0;
     virtual void Next() = 0;
     virtual bool Eof() const = 0;
@@ -59,6 +65,11 @@ public:
     Query* DataSource;
 
     void Open() override;
+    // The query's connection holds a snapshot (Connection::BeginSnapshot) for the run: every query
+    // on that connection (the sub-reports' too) reads the database as it was when the run began,
+    // or when the query was opened, if it is open already.
+    void BeginRun() override;
+    void EndRun() override;
     void First() override;
     void Next() override;
     bool Eof() const override;
@@ -72,6 +83,7 @@ public:
 
 private:
     Query& Source() const;
+    Connection* snapshot_ = nullptr; // the connection holding the run's snapshot
 };
 
 // Rows held in memory.

@@ -412,6 +412,26 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
     } done{this};
 
     printDateTime_ = DateTime::Now();
+    // The data is read as one view from the first page to the last (DataPipeline::BeginRun); on a
+    // failure the view is let go with it.
+    struct DataRun {
+        DataPipeline* pipeline;
+        ~DataRun()
+        {
+            if (!pipeline) return;
+            try {
+                pipeline->EndRun();
+            } catch (...) {
+            }
+        }
+        void End()
+        {
+            DataPipeline* p = pipeline;
+            pipeline = nullptr;
+            if (p) p->EndRun();
+        }
+    } dataRun{Pipeline ? Pipeline : PipelineName.empty() ? nullptr : FindPipeline(PipelineName)};
+    if (dataRun.pipeline) dataRun.pipeline->BeginRun();
     ReportGenerator generator(*this);
     std::vector<ReportDevice*> started;
     try {
@@ -466,6 +486,7 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
                 deliver(std::move(page));
             }
         }
+        dataRun.End();
     } catch (...) {
         for (ReportDevice* d : started)
             d->EndJob(false);

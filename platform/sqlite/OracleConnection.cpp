@@ -128,6 +128,41 @@ std::unique_ptr<Statement> OracleConnection::Prepare(const std::string& sql)
     return MakeOracleStatement(impl_, sql, std::move(p));
 }
 
+std::unique_ptr<Statement> OracleConnection::PrepareReadOnly(const std::string& sql)
+{
+    impl_->CheckOpen();
+    oracle::Prepared p;
+    if (auto idle = impl_->idle.Take(sql))
+        p = std::move(*idle);
+    else
+        p.compiled = impl_->Compile(sql);
+    const oracle::Program& prog = p.compiled->program;
+    // Every statement of the translation is prepared and asked before any of them runs.
+    bool pure = !prog.block && !prog.ddl && !prog.steps.empty();
+    try {
+        if (p.stmts.empty()) p.stmts.assign(prog.steps.size(), nullptr);
+        for (size_t s = 0; pure && s < prog.steps.size(); ++s) {
+            if (prog.steps[s].kind != oracle::Step::Sql) {
+                pure = false;
+                break;
+            }
+            if (!p.stmts[s]) p.stmts[s] = impl_->PrepareSql(prog.steps[s].text.sql);
+            pure = IsPureRead(p.stmts[s]);
+        }
+    } catch (...) {
+        p.FinalizeAll();
+        throw;
+    }
+    if (!pure) {
+        if (prog.cacheable)
+            impl_->idle.Give(sql, std::move(p));
+        else
+            p.FinalizeAll();
+        oracle::Fail(1456, "may not perform insert/delete/update operation inside a READ ONLY transaction");
+    }
+    return MakeOracleStatement(impl_, sql, std::move(p));
+}
+
 void OracleConnection::SetClock(SysdateClock clock)
 {
     impl_->clock = std::move(clock);

@@ -70,6 +70,9 @@ public:
 
     // Translates (once per distinct text), prepares and hands back a statement of the text.
     std::unique_ptr<Statement> Prepare(const std::string& sql) override;
+    // Refuses with ORA-01456 a text whose translation is not pure reads (SqliteDriver.h's
+    // IsPureRead for every statement it expands to): DML, DDL, a PL/SQL block, SET ROLE, COMMIT ...
+    std::unique_ptr<Statement> PrepareReadOnly(const std::string& sql) override;
     void Close() override;
 
     // The session values stored routines see (RoutineContext::Session).

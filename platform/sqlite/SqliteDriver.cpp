@@ -108,6 +108,32 @@ private:
     NativeEntry entry_;
 };
 
+// The first column of the first row of a PRAGMA, as text ("" when it fails or gives none).
+std::string PragmaText(sqlite3* db, const char* pragma)
+{
+    sqlite3_stmt* st = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (text) value = text;
+    }
+    sqlite3_finalize(st);
+    return value;
+}
+
+// Write-ahead logging for a database file that has content and can be written: readers then do not
+// block writers. A file without pages (new, or someone's empty file) is never given a header here;
+// a failure (not a database, a read-only folder, another connection busy on it) keeps the journal
+// the file has, and opening goes on.
+void UseWriteAheadLog(sqlite3* db)
+{
+    if (sqlite3_db_readonly(db, "main") != 0) return;
+    const std::string pages = PragmaText(db, "PRAGMA page_count");
+    if (pages.empty() || pages == "0") return;
+    if (SameText(PragmaText(db, "PRAGMA journal_mode"), "wal")) return;
+    (void)PragmaText(db, "PRAGMA journal_mode = WAL");
+}
+
 } // namespace
 
 FieldType FieldTypeFromDecl(const char* declaredType)
@@ -146,6 +172,8 @@ SqliteConnection::SqliteConnection(const std::string& path, std::string userName
         throw EDatabaseError("Cannot open database '" + path + "': " + msg, rc);
     }
     sqlite3_extended_result_codes(state_->db, 1);
+    // Before the busy wait is set: a file another connection is using keeps its journal at once.
+    if (plainFile) UseWriteAheadLog(state_->db);
     sqlite3_busy_timeout(state_->db, 5000);
 }
 
@@ -162,6 +190,35 @@ bool SqliteConnection::IsOpen() const
 void SqliteConnection::Close()
 {
     state_->CloseAll();
+}
+
+void SqliteConnection::BeginSnapshot()
+{
+    state_->CheckOpen();
+    if (state_->snapshotDepth++ > 0) return;
+    if (!sqlite3_get_autocommit(state_->db)) return;
+    try {
+        ExecScript("BEGIN DEFERRED");
+        state_->snapshotOwned = true;
+        // A deferred transaction takes its view at its first read: made now, not at the report's.
+        ExecScript("SELECT count(*) FROM sqlite_schema");
+    } catch (...) {
+        --state_->snapshotDepth;
+        if (state_->snapshotOwned && !sqlite3_get_autocommit(state_->db))
+            sqlite3_exec(state_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        state_->snapshotOwned = false;
+        throw;
+    }
+}
+
+void SqliteConnection::EndSnapshot()
+{
+    if (state_->snapshotDepth == 0 || --state_->snapshotDepth > 0) return;
+    const bool owned = state_->snapshotOwned;
+    state_->snapshotOwned = false;
+    // A COMMIT or ROLLBACK of this connection's own may have ended the transaction already.
+    if (!owned || !state_->db || sqlite3_get_autocommit(state_->db)) return;
+    ExecScript("COMMIT");
 }
 
 sqlite3* SqliteConnection::Native() const
@@ -181,31 +238,55 @@ void SqliteConnection::ExecScript(const std::string& sql)
     }
 }
 
+bool IsPureRead(sqlite3_stmt* stmt)
+{
+    return stmt && sqlite3_stmt_readonly(stmt) && sqlite3_column_count(stmt) > 0;
+}
+
 std::unique_ptr<Statement> SqliteConnection::Prepare(const std::string& sql)
 {
-    return PrepareNative(sql);
+    return PrepareNative(sql, false);
+}
+
+std::unique_ptr<Statement> SqliteConnection::PrepareReadOnly(const std::string& sql)
+{
+    return PrepareNative(sql, true);
 }
 
 std::unique_ptr<Statement> SqliteConnection::PrepareNative(const std::string& sql)
 {
+    return PrepareNative(sql, false);
+}
+
+std::unique_ptr<Statement> SqliteConnection::PrepareNative(const std::string& sql, bool readOnly)
+{
     state_->CheckOpen();
-    if (auto e = state_->idle.Take(sql)) return std::make_unique<SqliteStatement>(state_, sql, std::move(*e));
     NativeEntry e;
-    const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(state_->db, sql.c_str(), static_cast<int>(sql.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &e.stmt, &tail);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(e.stmt);
-        ThrowSqliteError(state_->db, rc);
-    }
-    if (!e.stmt) throw EDatabaseError("Empty SQL statement");
-    for (; tail && *tail; ++tail) {
-        if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+    if (auto idle = state_->idle.Take(sql)) {
+        e = std::move(*idle);
+    } else {
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v3(state_->db, sql.c_str(), static_cast<int>(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &e.stmt, &tail);
+        if (rc != SQLITE_OK) {
             sqlite3_finalize(e.stmt);
-            throw EDatabaseError("Only one statement may be prepared at a time");
+            ThrowSqliteError(state_->db, rc);
         }
+        if (!e.stmt) throw EDatabaseError("Empty SQL statement");
+        for (; tail && *tail; ++tail) {
+            if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+                sqlite3_finalize(e.stmt);
+                throw EDatabaseError("Only one statement may be prepared at a time");
+            }
+        }
+        e.info = Describe(e.stmt);
     }
-    e.info = Describe(e.stmt);
+    if (readOnly && !IsPureRead(e.stmt)) {
+        // Refused before its first step: nothing of it has run. The statement stays ready for a
+        // caller allowed to run it.
+        state_->idle.Give(sql, std::move(e));
+        throw EDatabaseError("attempt to write a readonly database", SQLITE_READONLY);
+    }
     return std::make_unique<SqliteStatement>(state_, sql, std::move(e));
 }
 

@@ -7,6 +7,10 @@
 // and hands an idle one back on the next `Prepare` of that text; several open queries of one text each get
 // their own. A connection and its statements serve one thread at a time (SQLite's own lock around
 // each call is off).
+//
+// A database file with content that can be written is switched to write-ahead logging when opened
+// (and stays so), so that a long read (a report) and the writers of other connections go on
+// together; a file that cannot be switched (read-only, another process busy on it) keeps its journal.
 #pragma once
 
 #include "platform/db/Driver.h"
@@ -38,8 +42,15 @@ public:
     ~SqliteConnection() override;
 
     std::unique_ptr<Statement> Prepare(const std::string& sql) override;
+    // Refuses ("attempt to write a readonly database") a text SQLite would not run as a pure read:
+    // one that writes, or that returns no rows (BEGIN, ATTACH ...).
+    std::unique_ptr<Statement> PrepareReadOnly(const std::string& sql) override;
     bool IsOpen() const override;
     void Close() override;
+    // A read transaction: begun (and its first read made, so the view is fixed now) unless a
+    // transaction is already open, which then serves; committed by the outermost `EndSnapshot`.
+    void BeginSnapshot() override;
+    void EndSnapshot() override;
     std::string UserName() const override { return userName_; }
 
     sqlite3* Native() const;
@@ -47,6 +58,9 @@ public:
     void ExecScript(const std::string& sql);
     // Prepares the text exactly as SQLite reads it (no translation).
     std::unique_ptr<Statement> PrepareNative(const std::string& sql);
+
+private:
+    std::unique_ptr<Statement> PrepareNative(const std::string& sql, bool readOnly);
 
 protected:
     // The handle, the statements alive on it and the idle ones (StatementCore.h); the "ORACLE"
@@ -66,6 +80,10 @@ void RegisterSqliteDriver();
 
 // The field type a declared column type reads as ("DATE" is a DateTime, "VARCHAR2(60)" a String ...).
 FieldType FieldTypeFromDecl(const char* declaredType);
+
+// Whether SQLite runs the prepared `stmt` as a pure read: it changes no database and returns rows
+// (transaction control, ATTACH and DETACH write nothing by SQLite's count, yet are no reads).
+bool IsPureRead(sqlite3_stmt* stmt);
 
 // Text of the last error of `db`, raised as EDatabaseError.
 [[noreturn]] void ThrowSqliteError(sqlite3* db, int code);

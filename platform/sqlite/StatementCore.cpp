@@ -60,6 +60,8 @@ void SqliteHandle::CloseAll()
     idle.Clear();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
+    snapshotDepth = 0;
+    snapshotOwned = false;
 }
 
 void BindValue(sqlite3* db, sqlite3_stmt* st, int index, const Value& value, BindType type, EmptyText empty)

@@ -106,6 +106,8 @@ struct SqliteHandle {
     sqlite3* db = nullptr;
     std::unordered_set<LiveStatement*> live; // statements in use, of either driver
     IdlePool<NativeEntry> idle;              // native statements ready for reuse
+    int snapshotDepth = 0;                   // BeginSnapshot calls not yet ended
+    bool snapshotOwned = false;              // the outermost BeginSnapshot began the transaction
 
     ~SqliteHandle() { CloseAll(); }
     // "Database connection is closed" once closed.

@@ -42,13 +42,15 @@ public:
     };
 
     // `totalled` tells, per field index, whether the footer needs that column's totals.
-    void Load(Query* query, const std::vector<bool>& totalled)
+    // At most `limit` rows are read (0: all); `Limited` tells whether the query had more.
+    void Load(Query* query, const std::vector<bool>& totalled, int limit)
     {
         beginResetModel();
         names_.clear();
         rows_.clear();
         values_.clear();
         totals_.clear();
+        limited_ = false;
         if (query && query->Active()) {
             for (int i = 0; i < query->FieldCount(); ++i)
                 names_.push_back(QString::fromStdString(query->Fields(i).FieldName()));
@@ -57,6 +59,10 @@ public:
                 const Bookmark mark = query->GetBookmark();
                 query->First();
                 while (!query->Eof()) {
+                    if (limit > 0 && static_cast<int>(rows_.size()) == limit) {
+                        limited_ = true;
+                        break;
+                    }
                     rows_.push_back(ReadRow(*query));
                     if (sortable_) values_.push_back(ReadValues(*query));
                     for (int i = 0; i < query->FieldCount(); ++i)
@@ -72,6 +78,8 @@ public:
         Order();
         endResetModel();
     }
+
+    bool Limited() const { return limited_; }
 
     // Rows ordered by the values of one column (-1: the query's order); kept across reloads.
     void SetSortable(bool on) { sortable_ = on; }
@@ -296,6 +304,7 @@ private:
     bool ascending_ = true;
     std::vector<int> order_;    // per row, the record it shows (empty: the query's order)
     std::vector<int> position_; // per record, its row
+    bool limited_ = false;      // the query had more rows than the last load read
 };
 
 // The footer row: one cell per column, lined up with the columns as they are scrolled and resized.
@@ -517,7 +526,7 @@ void DBGrid::Refresh()
     }
     syncing_ = true;
     try {
-        model_->Load(query_, totalled);
+        model_->Load(query_, totalled, MaxRows);
     } catch (...) {
         syncing_ = false;
         throw;
@@ -888,6 +897,11 @@ void DBGrid::SortBy(int column, bool ascending)
 int DBGrid::RecordOf(int row) const
 {
     return row >= 0 && row < RowCount() ? model_->Record(row) : -1;
+}
+
+bool DBGrid::RowsLimited() const
+{
+    return model_->Limited();
 }
 
 int DBGrid::RowCount() const

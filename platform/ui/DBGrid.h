@@ -1,5 +1,6 @@
 // A read-only data grid over a `Query`: one column per field, titled by the field name, one row per
-// record; the grid's current row is the query's current record (moving either moves the other).
+// record, at most `MaxRows` of them (see there); the grid's current row is the query's current record
+// (moving either moves the other).
 // Column titles are clickable (`OnTitleClick`), the selected column is `SelectedIndex`, and the
 // grid follows the query through its listeners (reopened with another text, closed, freed).
 //
@@ -128,6 +129,14 @@ public:
     bool FooterVisible() const;
     // The footer's text under a column ("" when the column has no summary).
     QString FooterText(int column) const;
+
+    // The most rows the grid reads from its query (0: no limit): past them it shows no more, and
+    // `RowsLimited` tells that the query had more (the window says so and asks for a narrower
+    // search). Holding every row of a query of millions would take gigabytes and minutes; the query
+    // itself reads no further than the grid asks.
+    static constexpr int kDefaultMaxRows = 100000;
+    int MaxRows = kDefaultMaxRows;
+    bool RowsLimited() const;
 
     int SelectedIndex() const;
     void SetSelectedIndex(int index);

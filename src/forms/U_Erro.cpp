@@ -118,13 +118,17 @@ void TF_Erro::Translate(QObject*, const Exception& E)
     }
 
     sMensagemTecnica = message;
-    {
+    std::string shown;
+    try {
         // Owned by this step: gone when it ends, also when the translation fails.
         auto query = std::make_unique<Query>();
         query->SetDatabaseName("Data_Base");
-        const std::string translated = MensagemErroServidor(*query, message);
-        Memo1->setPlainText(OneBreakPerLine(QString::fromStdString(translated)));
+        shown = MensagemErroServidor(*query, message);
+    } catch (const std::exception& failure) {
+        // The user's error still reaches the user: its own text, and why it could not be translated.
+        shown = message + "\n\n" + kTraducaoFalhou + failure.what();
     }
+    Memo1->setPlainText(OneBreakPerLine(QString::fromStdString(shown)));
     ShowModal();
 }
 

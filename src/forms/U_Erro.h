@@ -9,8 +9,10 @@
 // - any other text is turned into a user message by the server routine zorva.pkg_erro.mensagem_erro
 //   and shown in this borderless window, which keeps the raw text (`sMensagemTecnica`) one click away
 //   on the clipboard.
-// Failures of the recording statement or of the translation query leave the handler; the clean-up of
-// an inconsistency runs whatever happens while the review is shown.
+// A failure of the recording statement leaves the handler; the clean-up of an inconsistency runs
+// whatever happens while the review is shown. When the translation query fails (its routine missing,
+// the database locked), the window still shows the error's own text, with the translation's failure
+// noted beneath it (`kTraducaoFalhou`): the user's error is never dropped.
 #pragma once
 
 #include "platform/core/Exceptions.h"
@@ -62,6 +64,8 @@ extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoIncons
 // The marker of an accounting inconsistency (letter case matters) and the statements of that road,
 // as the server receives them.
 inline constexpr const char* kMarcaInconsistencia = "CTB_ONLINE";
+// What heads the translation's failure, under the error's own text, when the translation failed.
+inline constexpr const char* kTraducaoFalhou = "Não foi possível traduzir a mensagem: ";
 std::string SqlGravaInconsistencia();
 std::string SqlZeraInconsistencia();
 

@@ -197,6 +197,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : Form(owner)
     B_Pesquisa->SetLayout(SpeedButton::Layout::GlyphLeft);
 
     Query.SetDatabaseName("Data_Base");
+    // The caller's text is listed, never run for its effects: a text that would write is refused.
+    Query.ReadOnly = true;
     Query.Format = &ModuleFormat();
     DBGrid1 = new DBGrid(this, "DBGrid1");
     SetAlign(DBGrid1, Align::Client);
@@ -305,6 +307,7 @@ void TF_PesquisaGlobal::FormShow(QObject*)
     }
     Query.Close();
     Query.Open();
+    lookup::AvisaLinhasLimitadas(DBGrid1);
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick(QObject*)
@@ -312,6 +315,7 @@ void TF_PesquisaGlobal::B_PesquisaClick(QObject*)
     BindWordSearch();
     Query.Close();
     Query.Open();
+    lookup::AvisaLinhasLimitadas(DBGrid1);
 }
 
 void TF_PesquisaGlobal::B_OKClick(QObject*)

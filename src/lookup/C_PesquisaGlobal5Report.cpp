@@ -130,6 +130,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : Form(owner)
                                      QStringLiteral("Inverter Seleção"), GlyphKind::Invert, 62);
 
     Query.SetDatabaseName("Data_Base");
+    // The caller's text is listed, never run for its effects: a text that would write is refused.
+    Query.ReadOnly = true;
     Query.Format = &ModuleFormat();
     Query.CachedUpdates = true;
     cxGrid1 = new DBGrid(this, "cxGrid1");
@@ -237,7 +239,13 @@ std::unique_ptr<Strings> TF_PesquisaGlobal5Report::Open()
         pnlAtivo->setVisible(!p.nomeCampoAtivo.empty());
         cxGrid1->BindColumn(grdAtivo, p.nomeCampoAtivo);
 
+        campoAtivo_.clear();
         MontarConsulta();
+        if (!p.nomeCampoAtivo.empty()) {
+            const Field* ativo = Query.FindField(p.nomeCampoAtivo);
+            if (!ativo) throw Exception("A coluna ativa \"" + p.nomeCampoAtivo + "\" não existe na pesquisa");
+            campoAtivo_ = ativo->FieldName();
+        }
 
         B_Localiza->show();
         Panel1->show();
@@ -301,14 +309,17 @@ std::unique_ptr<Strings> TF_PesquisaGlobal5Report::Open()
                                 " não existe na pesquisa");
             Field& valor = Query.Fields(static_cast<int>(coluna - 1));
             if (multi) {
+                // The rows the grid holds, in the query's order: only those can carry a mark (a list
+                // cut at the grid's limit is never read to its end).
+                const int linhas = cxGrid1->RowCount();
                 Query.First();
-                if (Query.RecordCount() == 1) {
+                if (linhas == 1 && !cxGrid1->RowsLimited()) {
                     result->Add(valor.AsString());
                 } else {
                     Field& sel = CampoSel();
-                    while (!Query.Eof()) {
+                    for (int registro = 0; registro < linhas; ++registro) {
+                        Query.GotoBookmark(registro);
                         if (!sel.IsNull() && sel.AsInteger() == 1) result->Add(valor.AsString());
-                        Query.Next();
                     }
                 }
             } else {
@@ -370,7 +381,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*)
     PutSearchLine(sql, SearchLine(ComboBox1->currentText().toStdString(), Word_Search->Text().toStdString(),
                                   mode, ComboBox2->currentText().toStdString()));
     if (ativo) {
-        const std::string& campo = parametrosPesquisa.nomeCampoAtivo;
+        const std::string campo = QuotedName(campoAtivo_);
         if (chkAtivos->Checked() && !chkInativos->Checked())
             sql.Add(" AND " + campo + " = 1 ");
         else if (chkInativos->Checked() && !chkAtivos->Checked())
@@ -380,6 +391,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*)
     }
     Query.Close();
     Query.Open();
+    lookup::AvisaLinhasLimitadas(cxGrid1);
 
     // One row found: it is the choice. Several: the first becomes current, and nothing more happens.
     if (Query.IsEmpty()) return;

@@ -13,10 +13,13 @@
 // the last; the grid holds nine data columns. The marks live only in the query's cached updates:
 // nothing is ever written to the database, and a search (which reopens the query) clears them.
 //
-// Any failure inside `Open` (a query the grid cannot hold, a multi-select query without SEL, a
-// database error while opening it) resets the parameters and ends `Open` without a message: the
-// result is none, or the values gathered so far when the failure came while gathering them.
-// `UltimaFalha` keeps its text for callers that report it.
+// The active column must be one of the query's columns (compared without letter case); the search
+// names it quoted, as the query reports it, so no other text ever reaches the condition.
+//
+// Any failure inside `Open` (a query the grid cannot hold, a multi-select query without SEL, an active
+// column the query does not have, a database error while opening it) resets the parameters and ends `Open`
+// without a message: the result is none, or the values gathered so far when the failure came while gathering
+// them. `UltimaFalha` keeps its text for callers that report it.
 //
 // One shared instance, `F_PesquisaGlobal5Report`, created by the library's start-up block and freed
 // by `LibExit`. No window of the module opens it: host programs are its callers.
@@ -136,6 +139,9 @@ private:
     zorva::Field& CampoSel();
 
     std::string ultimaFalha_;
+    // The active column as the query names it (`nomeCampoAtivo` matched without letter case), written
+    // quoted into the search; empty when there is none.
+    std::string campoAtivo_;
 };
 
 extern TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;

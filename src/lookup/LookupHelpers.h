@@ -1,8 +1,13 @@
 // Small pieces the lookup dialogs share: the trimming their search words go through, the wait
-// cursor shown while a query opens and the OK/Cancela buttons their tool bars open with.
+// cursor shown while a query opens, the OK/Cancela buttons their tool bars open with and the notice
+// that a list was cut at the grid's limit.
 #pragma once
 
+#include "platform/core/Format.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Modal.h"
+#include "src/data/ModuleFormat.h"
 #include "src/forms/C_Global_Form5.h"
 #include "src/forms/Glyphs.h"
 
@@ -57,6 +62,18 @@ inline AcceptButtons AddAcceptButtons(zorva::ToolBar* bar)
     SpeedButton* cancel = add("B_Cancela", QStringLiteral("&Cancela"),
                               QStringLiteral("Fecha a tela sem escolher"), 85, GlyphKind::Cancel);
     return {ok, cancel};
+}
+
+// After a search: when the list holds only the first rows the grid reads (DBGrid::MaxRows), the user
+// is told so and asked for a narrower search; the rows shown stay.
+inline void AvisaLinhasLimitadas(const zorva::DBGrid* grid)
+{
+    if (!grid || !grid->RowsLimited()) return;
+    const std::string linhas = zorva::FormatFloat("#,0", grid->MaxRows, ModuleFormat());
+    zorva::MessageDlg(QString::fromStdString("A pesquisa encontrou mais de " + linhas +
+                                             " linhas; só as primeiras " + linhas +
+                                             " são mostradas. Refine a pesquisa."),
+                      zorva::mtInformation, zorva::mbOK);
 }
 
 } // namespace sup055::lookup

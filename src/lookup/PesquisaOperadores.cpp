@@ -165,6 +165,8 @@ TF_PesquisaOperadores::TF_PesquisaOperadores(Variant variant, QWidget* owner) : 
     }
 
     Query.SetDatabaseName("Data_Base");
+    // The caller's text is listed, never run for its effects: a text that would write is refused.
+    Query.ReadOnly = true;
     Query.Format = &ModuleFormat();
     DBGrid1 = new DBGrid(this, "DBGrid1");
     SetAlign(DBGrid1, Align::Client);
@@ -242,6 +244,7 @@ Value TF_PesquisaOperadores::OpenList(const std::string& SQL, std::int32_t Resul
     try {
         Query.Open();
         FitColumns();
+        lookup::AvisaLinhasLimitadas(DBGrid1);
         if (Style == pgWordSearch) {
             if (B_Pesquisa) B_Pesquisa->show();
             if (B_Localiza) B_Localiza->show();
@@ -299,6 +302,7 @@ void TF_PesquisaOperadores::Pesquisar()
                              ComboBox2->currentText().toStdString()));
     Query.Open();
     FitColumns();
+    lookup::AvisaLinhasLimitadas(DBGrid1);
     if (variant_ != Variant::Global5 || Query.IsEmpty()) return;
     // One row found: it is the choice. Several: the first becomes current, and nothing more happens.
     Query.First();

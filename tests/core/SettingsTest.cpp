@@ -1,13 +1,18 @@
 // The one settings reader and writer, and the role password's rule and generator.
 #include "platform/core/Settings.h"
 
+#include "platform/core/Exceptions.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -103,6 +108,71 @@ TEST_F(SettingsStore, StoringCreatesAPrivateFileAndKeepsTheOtherLines)
     // The environment comes first.
     ::setenv("ZORVA_ROLE_PASSWORD", "FROMENV", 1);
     EXPECT_EQ(Setting("role_password"), "FROMENV");
+}
+
+// Found by the reliability probe: the reader blocked for ever on a FIFO, grew without bound on a link
+// to /dev/zero, and a file it could not read passed for a missing one (sample-db then stored a new
+// password over it). Each is now an error naming the file, and the file stays as it was.
+TEST_F(SettingsStore, OnlyARegularFileOfModestSizeIsReadAndNothingElseIsReplaced)
+{
+    namespace fs = std::filesystem;
+    const std::string file = SettingsFile();
+    fs::create_directories(SettingsFolder());
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* error;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "not a regular file"},
+        {"folder", [&] { fs::create_directory(file); }, "not a regular file"},
+        {"too large",
+         [&] { std::ofstream(file) << "role_password=ABC\n"
+                                   << std::string(kMaxSettingsFile, '#') << "\n"; },
+         "larger than 64 KiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto before = fs::symlink_status(file).type();
+        for (const auto& run : {std::function<void()>([] { (void)Setting("role_password"); }),
+                                std::function<void()>([] { StoreSetting("role_password", "NEW1"); })}) {
+            try {
+                run();
+                ADD_FAILURE() << "no error";
+            } catch (const Exception& e) {
+                EXPECT_NE(e.Message().find(file), std::string::npos) << e.Message();
+                EXPECT_NE(e.Message().find(c.error), std::string::npos) << e.Message();
+            }
+        }
+        EXPECT_EQ(fs::symlink_status(file).type(), before);
+        fs::remove_all(file);
+    }
+}
+
+TEST_F(SettingsStore, ByteOrderMarkAndCrLfAreReadAndAPasswordOthersCanReadIsWarnedOfOnce)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(SettingsFolder());
+    const std::string file = SettingsFile();
+    std::ofstream(file) << "\xEF\xBB\xBFrole_password=BOM1\r\nuser_name=ana\r\n";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Setting("role_password"), "BOM1");
+    EXPECT_EQ(Setting("user_name"), "ana");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // private: nothing to say
+
+    // Storing keeps the key the mark stood before: no second role_password line.
+    StoreSetting("role_password", "NEW2");
+    EXPECT_EQ(Read(), "role_password=NEW2\nuser_name=ana\r\n");
+
+    fs::permissions(file, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Setting("role_password"), "NEW2");
+    EXPECT_EQ(Setting("user_name"), "ana");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "zorva: warning: " + file + " holds a password and others can read it (chmod 600 " +
+                        file + ")\n");
 }
 
 } // namespace

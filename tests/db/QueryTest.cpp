@@ -3,6 +3,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/SqlParams.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+
 using namespace zorva;
 using zorva::test::ContractFixture;
 
@@ -364,4 +367,110 @@ TEST_P(QueryTest, StatementsFindParametersInAnyCaseAndDetachWhenTheConnectionClo
         EXPECT_EQ(e.Message(), "Database connection is closed");
     }
     EXPECT_THROW(twin->Execute(), EDatabaseError);
+}
+
+// Found by the reliability probe: a lookup handed "delete from ..." deleted the rows for good. A
+// read-only query refuses, before anything of it runs, every text that would change the database.
+TEST_P(QueryTest, AReadOnlyQueryRefusesEveryTextThatWouldWriteBeforeItRuns)
+{
+    const bool oracle = std::string(driver.Name) == "ORACLE";
+    std::vector<std::string> writes = {
+        "insert into item (id, name) values (9, 'new')",
+        "update item set name = 'changed'",
+        "delete from item",
+        "drop table item",
+        "create table other (a numeric)",
+    };
+    const std::string attached = dir.filePath("attached.db").toStdString();
+    if (oracle) {
+        writes.insert(writes.end(), {"begin delete from item; end;", "commit", "delete item where id = 1"});
+    } else {
+        writes.insert(writes.end(), {"begin", "attach database '" + attached + "' as other",
+                                     "pragma user_version = 7", "pragma journal_mode = delete", "vacuum"});
+    }
+    // A text run with writes allowed first: its statement, kept for the next preparation, is refused too.
+    Exec("delete from item where id = 99");
+    writes.push_back("delete from item where id = 99");
+
+    q.SetDatabaseName("Data_Base");
+    q.ReadOnly = true;
+    for (const std::string& sql : writes) {
+        SCOPED_TRACE(sql);
+        for (const bool open : {true, false}) {
+            q.SQL().SetText(sql);
+            try {
+                open ? q.Open() : q.ExecSQL();
+                ADD_FAILURE() << "ran";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message(), oracle ? "ORA-01456: may not perform insert/delete/update operation "
+                                                "inside a READ ONLY transaction"
+                                              : "attempt to write a readonly database");
+            }
+            EXPECT_FALSE(q.Active());
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(attached)));
+
+    // Reads pass, and everything is as it was.
+    q.SQL().SetText("select id, name from item order by id");
+    q.Open();
+    std::vector<std::string> names;
+    for (; !q.Eof(); q.Next())
+        names.push_back(q.FieldByName("name").AsString());
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    q.Close();
+    if (!oracle) {
+        q.SQL().SetText("pragma user_version");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    }
+}
+
+// Found by the reliability probe: a report held a read lock on the database for its whole length, and
+// every writer failed after 5 s. The database is opened with write-ahead logging, and a snapshot keeps
+// one view of it while other connections write.
+TEST_P(QueryTest, ASnapshotKeepsOneViewWhileAnotherConnectionWritesWithoutWaiting)
+{
+    // Opened again now that the file has content: it turns to write-ahead logging.
+    db.Close();
+    Connection& connection = db.GetConnection();
+    q.SetDatabaseName("Data_Base");
+    q.SQL().SetText("select name from item where id = 2");
+    const auto name = [&] {
+        q.Close();
+        q.Open();
+        return q.Fields(0).AsString();
+    };
+    (void)name();
+    SqliteConnection writer(path, "WRITER");
+    std::vector<Value> row;
+    auto mode = writer.Prepare("pragma journal_mode");
+    mode->Execute();
+    ASSERT_TRUE(mode->Fetch(row));
+    EXPECT_EQ(row.at(0).AsString(), "wal");
+    mode.reset();
+
+    auto update = writer.Prepare("update item set name = :n where id = 2");
+    const auto write = [&](const char* value) {
+        update->Bind("n", Value(value));
+        const QElapsedTimer clock = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        update->Execute();
+        EXPECT_LT(clock.elapsed(), 1000) << "the writer waited";
+    };
+
+    connection.BeginSnapshot();
+    EXPECT_EQ(name(), "beta");
+    write("first");
+    EXPECT_EQ(name(), "beta");
+    connection.BeginSnapshot(); // nested: the outer one counts
+    connection.EndSnapshot();
+    write("second");
+    EXPECT_EQ(name(), "beta");
+    connection.EndSnapshot();
+    EXPECT_EQ(name(), "second");
+    q.Close();
 }

@@ -369,3 +369,59 @@ TEST_F(LookupDialog, DatabaseErrorsReachTheApplicationWithTheWindowOpen)
     EXPECT_EQ(caught.messages[2], "Parameter 'WordSearch' not found");
     EXPECT_EQ(Caught::qtWarnings(), 0);
 }
+
+// Found by the reliability probe: "delete from zorva_mat.fornecedor" in a lookup, then OK, deleted
+// every supplier for good. The dialog lists a text and never runs it for its effects.
+TEST_F(LookupDialog, ATextThatWouldWriteIsRefusedAndTheDatabaseStaysAsItWas)
+{
+    const int suppliers = Suppliers("%");
+    ASSERT_GT(suppliers, 0);
+    for (const char* sql :
+         {"delete from zorva_mat.fornecedor", "drop table zorva_mat.fornecedor",
+          "begin delete zorva_mat.fornecedor; end;", "update zorva_mat.fornecedor set razao_social = null"}) {
+        SCOPED_TRACE(sql);
+        Caught caught;
+        ModalScript modal;
+        Prepare({sql}, 1, false);
+        modal.Then([&](ModalRequest&) { return Accept(); });
+        EXPECT_TRUE(F_PesquisaGlobal->Open().IsNull());
+        ASSERT_EQ(caught.messages.size(), 1u);
+        EXPECT_EQ(caught.messages[0].rfind("ORA-01456: ", 0), 0u) << caught.messages[0];
+        EXPECT_EQ(Suppliers("%"), suppliers);
+    }
+}
+
+// Found by the reliability probe: a 6.9-million-row lookup took 3.1 GB and 14 minutes to close. The
+// grid reads no more than its limit and the user is told to narrow the search.
+TEST_F(LookupDialog, AListLongerThanTheGridsLimitShowsItsFirstRowsAndSaysSo)
+{
+    const int suppliers = Suppliers("%");
+    ASSERT_GT(suppliers, 3);
+    DBGrid* grid = F_PesquisaGlobal->DBGrid1;
+    ASSERT_EQ(grid->MaxRows, DBGrid::kDefaultMaxRows);
+    grid->MaxRows = 3;
+    Prepare({"SELECT razao_social FROM ZORVA_MAT.Fornecedor WHERE razao_social like :wordsearch",
+             " ORDER BY codigo_fornecedor"},
+            1, true);
+    ModalScript modal;
+    modal.Then(mrOk); // the notice on showing
+    modal.Then([&](ModalRequest&) {
+        EXPECT_EQ(grid->RowCount(), 3);
+        EXPECT_TRUE(grid->RowsLimited());
+        EXPECT_LE(F_PesquisaGlobal->Query.RowsHeld(), 4); // the query read no further than the grid
+        // A search that finds fewer rows than the limit says nothing.
+        F_PesquisaGlobal->Word_Search->SetText(QStringLiteral("zzz-nada"));
+        ClickOn(F_PesquisaGlobal->B_Pesquisa);
+        EXPECT_EQ(grid->RowCount(), 0);
+        EXPECT_FALSE(grid->RowsLimited());
+        return int(mrCancel);
+    });
+    F_PesquisaGlobal->Open();
+    grid->MaxRows = DBGrid::kDefaultMaxRows;
+    ASSERT_EQ(modal.seen.size(), 2u);
+    EXPECT_EQ(modal.seen[0].kind, ModalRequest::Kind::Message);
+    EXPECT_EQ(modal.seen[0].text, "A pesquisa encontrou mais de 3 linhas; só as primeiras 3 são mostradas. "
+                                  "Refine a pesquisa.");
+    EXPECT_EQ(modal.seen[0].type, mtInformation);
+    EXPECT_FALSE(F_PesquisaGlobal->Query.Active());
+}

@@ -357,7 +357,7 @@ TEST_F(MultiSelectLookup, TheActiveBoxesFilterTheListAndInactiveRowsAreDrawnRed)
         EXPECT_EQ(Combo1(), (std::vector<std::string>{"CODIGO", "NOME"}));
         EXPECT_FALSE(w.cxGrid1->ColumnVisible(TF_PesquisaGlobal5Report::grdAtivo));
         EXPECT_FALSE(w.cxGrid1->ColumnVisible(3)); // the active column is no data column
-        EXPECT_EQ(w.Query.SQL().Lines().back(), " AND ATIVO = 1 ");
+        EXPECT_EQ(w.Query.SQL().Lines().back(), " AND \"ATIVO\" = 1 ");
         EXPECT_EQ(Column(2), (std::vector<std::string>{"PARAFUSO", "ARRUELA", "REBITE"}));
 
         struct Step {
@@ -367,7 +367,7 @@ TEST_F(MultiSelectLookup, TheActiveBoxesFilterTheListAndInactiveRowsAreDrawnRed)
         };
         const Step steps[] = {
             {w.chkInativos, "", {"PARAFUSO", "PORCA", "ARRUELA", "PINO", "REBITE"}},
-            {w.chkAtivos, " AND ATIVO = 0 ", {"PORCA", "PINO"}},
+            {w.chkAtivos, " AND \"ATIVO\" = 0 ", {"PORCA", "PINO"}},
             {w.chkAtivos, "", {"PARAFUSO", "PORCA", "ARRUELA", "PINO", "REBITE"}},
         };
         for (const Step& s : steps) {
@@ -426,19 +426,26 @@ TEST_F(MultiSelectLookup, AFailureInsideOpenEndsItQuietlyWithNothing)
         const char* what;
         std::string sql;
         bool multi;
+        std::string ativo = {};
     };
     const Case cases[] = {
         {"no SEL column", "select codigo, nome from zorva.produto_teste", true},
         {"ten data columns", columns(11), true},
         {"eleven columns in single mode", columns(11), false},
         {"a statement the database refuses", "select nada from zorva.nao_existe", false},
+        // Found by the reliability probe: the active column's name went into the text unchecked.
+        {"an active column the query lacks", kProdutosAtivo, true, "ATIVO = 1 OR 1"},
+        {"an active column named by a quote", kProdutosAtivo, true, "ATIVO\" = 1 OR \"ATIVO"},
     };
     for (const Case& c : cases) {
         shown = 0;
-        Set(c.sql, c.multi);
+        Set(c.sql, c.multi, 2, 2, 3, c.ativo);
         EXPECT_EQ(Drive([](TF_PesquisaGlobal5Report&) {}), nullptr) << c.what;
         EXPECT_EQ(shown, 0) << c.what;
         EXPECT_FALSE(d->UltimaFalha().empty()) << c.what;
+        if (!c.ativo.empty()) {
+            EXPECT_EQ(d->UltimaFalha(), "A coluna ativa \"" + c.ativo + "\" não existe na pesquisa");
+        }
         ExpectReset();
     }
     EXPECT_TRUE(messages.empty());

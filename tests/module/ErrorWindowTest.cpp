@@ -295,16 +295,27 @@ TEST_F(ErrorWindow, AFailureInsideTheReviewStillClearsUpAndThenLeavesTheHandler)
     EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
 }
 
-TEST_F(ErrorWindow, AFailingTranslationLeavesTheHandlerWithoutShowingTheWindow)
+// Found by the reliability probe: a failing translation dropped the user's error (no window at all).
+TEST_F(ErrorWindow, AFailingTranslationStillShowsTheErrorWithTheFailureBeneathIt)
 {
+    const auto check = [&](const char* how, const std::string& failure) {
+        SCOPED_TRACE(how);
+        const Shown shown = Raise(FailingQuery);
+        ASSERT_EQ(shown.requests, (std::vector<std::string>{"window: F_Erro"}));
+        EXPECT_EQ(shown.technical.rfind("ORA-00942", 0), 0u) << shown.technical;
+        EXPECT_EQ(shown.memo, shown.technical + "\r\n\r\n" + kTraducaoFalhou + failure);
+        EXPECT_FALSE(F_Erro->isVisible());
+    };
+    // The routine fails.
     zorva::GlobalRoutines().Register({"ZORVA.PKG_ERRO.MENSAGEM_ERRO", 1, 1, true,
                                       [](zorva::RoutineContext&, const std::vector<Value>&) -> Value {
                                           throw zorva::EDatabaseError("ORA-04063: package body has errors",
                                                                       4063);
                                       }});
-    const Shown shown = Raise(FailingQuery);
-    EXPECT_TRUE(shown.requests.empty());
-    EXPECT_EQ(F_Erro->sMensagemTecnica.rfind("ORA-00942", 0), 0u); // kept before the translation failed
+    check("routine fails", "ORA-04063: package body has errors");
+    // The routine's body is gone.
+    zorva::GlobalRoutines().Register({"ZORVA.PKG_ERRO.MENSAGEM_ERRO", 1, 1, true, nullptr});
+    check("routine missing", "ORA-06508: PL/SQL: could not find program unit being called");
 }
 
 TEST_F(ErrorWindow, TheReviewListsCountsAndPrintsTheInconsistencies)
