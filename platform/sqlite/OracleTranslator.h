@@ -58,6 +58,12 @@ public:
     virtual std::optional<std::string> ResolveTable(const std::string& name) = 0;
     // The column names of a physical table or view; empty when unknown.
     virtual std::vector<std::string> Columns(const std::string& physical) = 0;
+    // The declared type of one of those columns (`column` as Columns gives it), empty when unknown:
+    // a comparison converts text to a number against a column declared as a number.
+    virtual std::string ColumnType(const std::string& /*physical*/, const std::string& /*column*/)
+    {
+        return {};
+    }
     virtual std::optional<RoutineInfo> FindRoutine(const std::string& dottedName) = 0;
     // The schema of the connection's user (USER's value), which unqualified routine names try first.
     virtual std::string CurrentSchema() = 0;
