@@ -76,8 +76,13 @@ private:
                          double shift, std::uint64_t serial);
     double LayoutText(TextComponent& c, FillComponent& f, const std::string& text, Content& out, double x,
                       double y, bool pageTotal);
+    double LayoutNumber(TextComponent& c, FillComponent& f, const std::string& text, Content& out, double x,
+                        double y);
+    void PlaceLine(TextComponent& c, int font, const std::string& line, Content& out, double x, double y,
+                   double spacing, double lineY, bool pageTotal);
     double FillChild(Report& child, Content& out, double y0, double xOrigin);
-    std::string DataText(DataComponent& c, FillComponent& f);
+    // The field's text; `number` tells whether its value is a number.
+    std::string DataText(DataComponent& c, FillComponent& f, bool* number = nullptr);
     // What names a group's node in a viewer's outline, read on the group's first row.
     std::string GroupNodeText(const ReportGroup& group);
     // The pipeline a data component reads; `named` keeps the one found by its PipelineName.
