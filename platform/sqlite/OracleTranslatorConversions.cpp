@@ -7,7 +7,8 @@
 // `CODIGO = 'abc'` for none, without a word. So, when one side is a number:
 //  - comparisons (= <> < > <= >=), IN lists and BETWEEN: every other side that may hold text
 //    converts with ORA_NUM (which fails with ORA-01722);
-//  - NVL(a, b): b converts to a's kind (a number: ORA_NUM; a text: ORA_TEXT);
+//  - NVL, NULLIF, GREATEST, LEAST: the other arguments convert to the first one's kind (a
+//    number: ORA_NUM; a text: ORA_TEXT);
 //  - unary - and +: a text operand converts.
 // "May hold text": a text literal, a bind (its type is known only when it is bound), a column declared
 // as text, or an expression of unknown kind that is no plain column. A column of unknown kind (a
@@ -96,16 +97,22 @@ std::string Translator::PrintBetween(const Expr& e, Context ctx)
            ")";
 }
 
-// NVL(a, b): "If expr1 is character data, then Oracle converts expr2 to the data type of expr1 ...
-// If expr1 is numeric, then Oracle determines which argument has the highest numeric precedence,
-// implicitly converts the other argument to that data type".
-std::string Translator::PrintNvl(const Expr& e, Context ctx)
+// NVL, NULLIF, GREATEST and LEAST convert every other argument to the first one's type. NVL: "If
+// expr1 is character data, then Oracle converts expr2 to the data type of expr1 ... If expr1 is
+// numeric, then Oracle determines which argument has the highest numeric precedence, implicitly
+// converts the other argument to that data type"; GREATEST and LEAST: "Oracle Database uses the
+// first expr to determine the return type".
+std::string Translator::PrintFirstKindCall(const Expr& e, const char* sqlName, Context ctx)
 {
     const Kind first = StaticKind(*e.args[0], ctx);
-    const Kind second = StaticKind(*e.args[1], ctx);
-    std::string b = Operand(*e.args[1], second, first, ctx);
-    if (first == Kind::Text && second == Kind::Num) b = "ORA_TEXT(" + b + ")";
-    return "COALESCE(" + PrintExpr(*e.args[0], ctx) + ", " + b + ")";
+    std::string s = std::string(sqlName) + "(" + PrintExpr(*e.args[0], ctx);
+    for (size_t i = 1; i < e.args.size(); ++i) {
+        const Kind own = StaticKind(*e.args[i], ctx);
+        std::string a = Operand(*e.args[i], own, first, ctx);
+        if (first == Kind::Text && own == Kind::Num) a = "ORA_TEXT(" + a + ")";
+        s += ", " + a;
+    }
+    return s + ")";
 }
 
 // Unary - and +.

@@ -123,8 +123,9 @@ Kind Translator::StaticKind(const Expr& e, Context ctx)
         if ((n == "MIN" || n == "MAX") && e.args.size() == 1) return StaticKind(*e.args[0], ctx);
         if ((n == "TRUNC" || n == "ROUND") && !e.args.empty() && StaticKind(*e.args[0], ctx) == Kind::Date)
             return Kind::Date;
-        // NVL and COALESCE give their first argument's kind, DECODE its first result's.
-        if ((n == "NVL" || n == "COALESCE") && !e.args.empty()) {
+        // These give their first argument's kind, DECODE its first result's.
+        if ((n == "NVL" || n == "COALESCE" || n == "NULLIF" || n == "GREATEST" || n == "LEAST") &&
+            !e.args.empty()) {
             const Kind k = StaticKind(*e.args[0], ctx);
             return k == Kind::Null ? Kind::Unknown : k;
         }
@@ -386,7 +387,10 @@ std::string Translator::PrintFunc(const Expr& e, Context ctx)
     }
     if (e.star || e.distinct) FailMissingExpression();
     if (name == "DECODE") return PrintDecode(e, ctx);
-    if (name == "NVL" && n == 2) return PrintNvl(e, ctx);
+    if (const OracleFunction* f = FindOracleFunction(name);
+        f && (name == "NVL" || name == "NULLIF" || name == "GREATEST" || name == "LEAST") &&
+        static_cast<int>(n) >= f->minArgs && static_cast<int>(n) <= f->maxArgs)
+        return PrintFirstKindCall(e, f->sqlName, ctx);
     if (name == "NVL2") {
         if (n != 3) Fail(909, "invalid number of arguments");
         return "CASE WHEN " + PrintExpr(*e.args[0], ctx) + " IS NOT NULL THEN " + PrintExpr(*e.args[1], ctx) +

@@ -189,7 +189,7 @@ private:
     std::string PrintComparison(const Expr& e, Context ctx);
     std::string PrintInList(const Expr& e, Context ctx);
     std::string PrintBetween(const Expr& e, Context ctx);
-    std::string PrintNvl(const Expr& e, Context ctx);
+    std::string PrintFirstKindCall(const Expr& e, const char* sqlName, Context ctx);
     std::string PrintSign(const Expr& e, Context ctx);
     std::string Operand(const Expr& e, Kind own, Kind other, Context ctx);
 

@@ -89,7 +89,7 @@ TEST_F(Conversions, TextColumnAgainstNumbers)
                });
 }
 
-TEST_F(Conversions, DecodeAndNvl)
+TEST_F(Conversions, DecodeNvlAndTheFunctionsThatTakeTheFirstArgumentsType)
 {
     Run("S.T", {
                    // DECODE compares as its first search value's type: text here, so CODE prints as text.
@@ -104,6 +104,12 @@ TEST_F(Conversions, DecodeAndNvl)
                    {"NVL(CODE, 'abc') = 10", {}, kInvalid},
                    {"NVL(NAME, 10) = '10'", {}, "3"},
                    {"NVL(CODE, 0) = '20'", {}, "3"},
+                   // So do NULLIF, GREATEST and LEAST.
+                   {"NULLIF(CODE, '10') IS NULL", {}, "1,4"},
+                   {"GREATEST(CODE, '15') = 15", {}, "1,2"},
+                   {"LEAST(CODE, '15', 12) = 12", {}, "3"},
+                   {"GREATEST(CODE, 'abc') = 15", {}, kInvalid},
+                   {"GREATEST(NAME, 1) = 'abc'", {}, "4"},
                });
 }
 
