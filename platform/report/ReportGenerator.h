@@ -5,7 +5,8 @@
 // moves to the next one when it fits on a page, and otherwise is cut between its operations (text
 // lines, sub-report rows) and continues under the next page's header, so nothing is clipped or lost.
 // A sub-report is laid out in full inside its band's content, so whatever follows it (or shifts
-// under it) lands after its printed end.
+// under it) lands after its printed end. A text wider than its component is clipped at the
+// component's width; a number never is: it prints whole in a smaller size, or as '#' (LayoutNumber).
 //
 // Layout state lives on fill objects the generator keeps beside the design (one per band and per
 // component); the report's objects are only read. The pieces of the filler share

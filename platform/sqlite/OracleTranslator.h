@@ -24,6 +24,10 @@
 //    recursion within SQLite's limits: long condition lists in balanced groups, concatenations
 //    and arithmetic runs as calls of at most 100 operands; a text of more than 50,000 expressions
 //    (ORA-01795) or with nesting SQLite cannot take (ORA-01436) is refused at once;
+//  - a number meeting text (comparisons, IN, BETWEEN, NVL, NULLIF, GREATEST, LEAST, signs) converts
+//    the text as Oracle does, failing with ORA-01722 when it is no number: columns are typed by
+//    their declarations (Catalog::ColumnType), a derived table's by its select items; the rule is
+//    in OracleTranslatorConversions.cpp;
 //  - DECODE as a CASE whose comparisons match NULL with NULL and convert to the first search
 //    value's type; `column = DECODE(:X, 0, column, :X)` ("0 means all") also in the two forms
 //    the connection picks from by X's value (ZeroMeansAll below); NVL, SUBSTR, TO_CHAR, TRIM, UPPER, LOWER
