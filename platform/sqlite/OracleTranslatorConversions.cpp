@@ -9,7 +9,8 @@
 //    converts with ORA_NUM (which fails with ORA-01722);
 //  - NVL, NULLIF, GREATEST, LEAST: the other arguments convert to the first one's kind (a
 //    number: ORA_NUM; a text: ORA_TEXT);
-//  - unary - and +: a text operand converts.
+//  - unary - and +: a text operand converts;
+//  - INSERT and UPDATE: a value written into a column declared as a number converts.
 // "May hold text": a text literal, a bind (its type is known only when it is bound), a column declared
 // as text, or an expression of unknown kind that is no plain column. A column of unknown kind (a
 // derived table's computed column, a table without declared types) is left as SQLite compares it,
@@ -113,6 +114,17 @@ std::string Translator::PrintFirstKindCall(const Expr& e, const char* sqlName, C
         s += ", " + a;
     }
     return s + ")";
+}
+
+// A value an INSERT or UPDATE writes into `column` of `physical`: text converts when the column is
+// declared as a number ("ORA-01722: invalid number" instead of a text stored in a number column).
+std::string Translator::Assigned(const Expr& value, const std::string& physical, const Name& column,
+                                 Context ctx)
+{
+    Scope::Item table;
+    table.physical = physical;
+    const Kind target = KindIn(table, column, ctx).value_or(Kind::Unknown);
+    return Operand(value, StaticKind(value, ctx), target, ctx);
 }
 
 // Unary - and +.

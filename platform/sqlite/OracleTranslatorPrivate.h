@@ -191,6 +191,7 @@ private:
     std::string PrintBetween(const Expr& e, Context ctx);
     std::string PrintFirstKindCall(const Expr& e, const char* sqlName, Context ctx);
     std::string PrintSign(const Expr& e, Context ctx);
+    std::string Assigned(const Expr& value, const std::string& physical, const Name& column, Context ctx);
     std::string Operand(const Expr& e, Kind own, Kind other, Context ctx);
 
     std::string_view sql_;      // the text as written

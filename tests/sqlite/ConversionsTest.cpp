@@ -140,6 +140,23 @@ TEST_F(Conversions, TextBoundAgainstNumbers)
                });
 }
 
+// Oracle stores no text in a number column: it converts it or refuses it.
+TEST_F(Conversions, InsertsAndUpdatesConvertTextWrittenIntoANumberColumn)
+{
+    db.Exec("INSERT INTO S.T (ID, CODE) VALUES (5, '30')");
+    db.Exec("INSERT INTO S.T VALUES (6, :C, 40)", {{"C", Value(" 31 ")}});
+    db.Exec("UPDATE S.T SET CODE = :C WHERE ID = 1", {{"C", Value("32")}});
+    EXPECT_EQ(db.NativeInt("SELECT COUNT(*) FROM \"S.T\" WHERE ID IN (1, 5, 6) AND typeof(CODE) = 'integer'"),
+              3);
+    EXPECT_EQ(db.NativeInt("SELECT typeof(NAME) = 'text' FROM \"S.T\" WHERE ID = 6"), 1); // 40 as text
+    EXPECT_EQ(db.NativeInt("SELECT SUM(CODE) FROM \"S.T\" WHERE ID IN (1, 5, 6)"), 93);
+    db.ExpectError("INSERT INTO S.T (ID, CODE) VALUES (7, 'abc')", kInvalid);
+    db.ExpectError("INSERT INTO S.T (ID, CODE) VALUES (7, :C)", kInvalid, {{"C", Value("PA-0039")}});
+    db.ExpectError("UPDATE S.T SET CODE = 'x' WHERE ID = 2", kInvalid);
+    EXPECT_EQ(db.NativeInt("SELECT COUNT(*) FROM \"S.T\""), 6);
+    EXPECT_EQ(db.NativeInt("SELECT CODE * 10 FROM \"S.T\" WHERE ID = 2"), 105);
+}
+
 // The lookups wrap the caller's SELECT as a derived table and compare its columns.
 TEST_F(Conversions, DerivedTableColumnsKeepTheirTypes)
 {
