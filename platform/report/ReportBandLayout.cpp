@@ -8,6 +8,7 @@
 #include "platform/report/ReportGeneratorPrivate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace zorva {
@@ -175,60 +176,98 @@ std::vector<std::string> WrapLines(const FontTable& fonts, int font, const std::
 
 } // namespace
 
+// One line of a text component at `lineY` in `font`; its background covers the component's own
+// line: `spacing` high from `y`.
+void ReportGenerator::PlaceLine(TextComponent& c, int font, const std::string& line, Content& out, double x,
+                                double y, double spacing, double lineY, bool pageTotal)
+{
+    const FontTable& fonts = *fonts_;
+    const double boxW = c.WidthMm();
+    const double tw = fonts.WidthMm(font, line);
+    const TextPlacement at = PlaceText(x, boxW, c.AutoSize, c.Alignment, tw);
+    const double boxX = at.BoxX, width = at.BoxWidth, tx = at.X;
+    const bool clip = at.Clip;
+    // A page total placed now is placed again once the total is known: exactly so only when the
+    // rest of its layout does not depend on its digits.
+    if (pageTotal && (c.WordWrap || (c.AutoSize && qAlpha(c.BackgroundColor)))) totalsPlaceable_ = false;
+    if (qAlpha(c.BackgroundColor)) {
+        out.rects.push_back({static_cast<float>(boxX), static_cast<float>(y), static_cast<float>(width),
+                             static_cast<float>(spacing), c.BackgroundColor, 0, 0, ShapeKind::Rectangle});
+        out.rectSplittable.push_back(0);
+    }
+    if (line.empty()) return;
+    Content::Text t{static_cast<float>(tx),
+                    static_cast<float>(lineY),
+                    static_cast<float>(clip ? width : tw),
+                    static_cast<std::uint32_t>(out.text.size()),
+                    static_cast<std::uint16_t>(std::min<size_t>(line.size(), 65535)),
+                    static_cast<std::uint16_t>(font),
+                    -1};
+    if (clip && tx < boxX) t.x = static_cast<float>(tx);
+    if (pageTotal) {
+        t.extra = static_cast<std::int32_t>(out.extras.size());
+        out.extras.push_back({x, boxW, c.Alignment, clip, true, c.AutoSize});
+    } else if (clip) {
+        t.extra = static_cast<std::int32_t>(out.extras.size());
+        out.extras.push_back(
+            {static_cast<float>(boxX), static_cast<float>(width), c.Alignment, true, false, false});
+    }
+    out.text.append(line, 0, t.length);
+    out.texts.push_back(t);
+}
+
 double ReportGenerator::LayoutText(TextComponent& c, FillComponent& f, const std::string& text, Content& out,
                                    double x, double y, bool pageTotal)
 {
     const int font = FontOf(c, f);
     const FontTable& fonts = *fonts_;
     const double boxW = c.WidthMm();
+    const double spacing = fonts.LineSpacingMm(font);
     auto place = [&](const std::string& line, double lineY) {
-        const double tw = fonts.WidthMm(font, line);
-        const TextPlacement at = PlaceText(x, boxW, c.AutoSize, c.Alignment, tw);
-        const double boxX = at.BoxX, width = at.BoxWidth, tx = at.X;
-        const bool clip = at.Clip;
-        // A page total placed now is placed again once the total is known: exactly so only when the
-        // rest of its layout does not depend on its digits.
-        if (pageTotal && (c.WordWrap || (c.AutoSize && qAlpha(c.BackgroundColor)))) totalsPlaceable_ = false;
-        if (qAlpha(c.BackgroundColor)) {
-            out.rects.push_back({static_cast<float>(boxX), static_cast<float>(lineY),
-                                 static_cast<float>(width), static_cast<float>(fonts.LineSpacingMm(font)),
-                                 c.BackgroundColor, 0, 0, ShapeKind::Rectangle});
-            out.rectSplittable.push_back(0);
-        }
-        if (line.empty()) return;
-        Content::Text t{static_cast<float>(tx),
-                        static_cast<float>(lineY),
-                        static_cast<float>(clip ? width : tw),
-                        static_cast<std::uint32_t>(out.text.size()),
-                        static_cast<std::uint16_t>(std::min<size_t>(line.size(), 65535)),
-                        static_cast<std::uint16_t>(font),
-                        -1};
-        if (clip && tx < boxX) t.x = static_cast<float>(tx);
-        if (pageTotal) {
-            t.extra = static_cast<std::int32_t>(out.extras.size());
-            out.extras.push_back({x, boxW, c.Alignment, clip, true, c.AutoSize});
-        } else if (clip) {
-            t.extra = static_cast<std::int32_t>(out.extras.size());
-            out.extras.push_back(
-                {static_cast<float>(boxX), static_cast<float>(width), c.Alignment, true, false, false});
-        }
-        out.text.append(line, 0, t.length);
-        out.texts.push_back(t);
+        PlaceLine(c, font, line, out, x, lineY, spacing, lineY, pageTotal);
     };
 
     if (!c.WordWrap) {
         place(text, y);
-        return fonts.LineSpacingMm(font);
+        return spacing;
     }
     std::vector<std::string> lines = WrapLines(
         fonts, font, text, boxW, c.Kind() == ComponentKind::DBMemo && static_cast<DBMemo&>(c).CharWrap);
-    const double spacing = fonts.LineSpacingMm(font);
     size_t count = lines.size();
     if (!c.Stretch)
         count = std::min(count, std::max<size_t>(1, static_cast<size_t>((c.HeightMm() + 0.01) / spacing)));
     for (size_t i = 0; i < count; ++i)
         place(lines[i], y + static_cast<double>(i) * spacing);
     return c.Stretch ? static_cast<double>(count) * spacing : c.HeightMm();
+}
+
+double ReportGenerator::LayoutNumber(TextComponent& c, FillComponent& f, const std::string& text,
+                                     Content& out, double x, double y)
+{
+    const int font = FontOf(c, f);
+    const double boxW = c.WidthMm();
+    const double tw = fonts_->WidthMm(font, text);
+    if (c.AutoSize || tw <= boxW + kEps || text.find('\n') != std::string::npos)
+        return LayoutText(c, f, text, out, x, y, false);
+    const double spacing = fonts_->LineSpacingMm(font);
+    const double lineHeight = c.WordWrap && !c.Stretch ? c.HeightMm() : spacing;
+    // Width grows in proportion to the size (no hinting): start from the size that should fit, in
+    // half points, and step down while it does not.
+    ReportFont smaller = c.Font;
+    for (double size = std::floor(c.Font.Size * boxW / tw * 2) / 2; size >= kMinNumberPt; size -= 0.5) {
+        smaller.Size = size;
+        const int small = fonts_->Add(smaller);
+        if (small > TextRun::kFontMask) throw Exception("Too many fonts in one report");
+        if (fonts_->WidthMm(small, text) > boxW + kEps) continue;
+        // On the line's baseline, as the designed size would print.
+        PlaceLine(c, small, text, out, x, y, spacing, y + fonts_->AscentMm(font) - fonts_->AscentMm(small),
+                  false);
+        return lineHeight;
+    }
+    const double hash = fonts_->WidthMm(font, std::string_view("#"));
+    const size_t count = hash > 0 ? std::max<size_t>(1, static_cast<size_t>((boxW + kEps) / hash)) : 1;
+    PlaceLine(c, font, std::string(count, '#'), out, x, y, spacing, y, false);
+    return lineHeight;
 }
 
 DataPipeline* ReportGenerator::PipelineOf(DataComponent& c, DataPipeline*& named)
@@ -242,7 +281,7 @@ DataPipeline* ReportGenerator::PipelineOf(DataComponent& c, DataPipeline*& named
     return StateOf(*c.GetReport()).pipeline;
 }
 
-std::string ReportGenerator::DataText(DataComponent& c, FillComponent& f)
+std::string ReportGenerator::DataText(DataComponent& c, FillComponent& f, bool* number)
 {
     DataPipeline* p = PipelineOf(c, f.namedPipeline);
     if (!p) throw Exception("Component '" + c.Name + "' has no data pipeline");
@@ -259,6 +298,7 @@ std::string ReportGenerator::DataText(DataComponent& c, FillComponent& f)
     switch (v.Kind()) {
     case ValueKind::Integer:
     case ValueKind::Float:
+        if (number) *number = true;
         if (!format.empty()) return FormatFloat(format, v.AsFloat(), fs);
         break;
     case ValueKind::DateTime:

@@ -25,7 +25,9 @@ double LayoutLabel(Ctx& ctx, Fill& f)
 double LayoutDataText(Ctx& ctx, Fill& f)
 {
     auto& data = static_cast<DataComponent&>(*f.design);
-    const double textHeight = ctx.Text(data, f, ctx.DataText(data, f));
+    bool number = false;
+    const std::string text = ctx.DataText(data, f, &number);
+    const double textHeight = number ? ctx.Number(data, f, text) : ctx.Text(data, f, text);
     return data.WordWrap && data.Stretch ? std::max(ctx.height, textHeight) : ctx.height;
 }
 
@@ -35,7 +37,7 @@ double LayoutCalc(Ctx& ctx, Fill& f)
     const FormatSettings& fs = FormatOf(ctx.RootReport());
     const std::string text = calc.DisplayFormat.empty() ? FloatToStr(calc.Value(), fs)
                                                         : FormatFloat(calc.DisplayFormat, calc.Value(), fs);
-    ctx.Text(calc, f, text);
+    ctx.Number(calc, f, text);
     return ctx.height;
 }
 

@@ -5,7 +5,8 @@
 // moves to the next one when it fits on a page, and otherwise is cut between its operations (text
 // lines, sub-report rows) and continues under the next page's header, so nothing is clipped or lost.
 // A sub-report is laid out in full inside its band's content, so whatever follows it (or shifts
-// under it) lands after its printed end.
+// under it) lands after its printed end. A text wider than its component is clipped at the
+// component's width; a number never is: it prints whole in a smaller size, or as '#' (LayoutNumber).
 //
 // Layout state lives on fill objects the generator keeps beside the design (one per band and per
 // component); the report's objects are only read. The pieces of the filler share
@@ -76,8 +77,13 @@ private:
                          double shift, std::uint64_t serial);
     double LayoutText(TextComponent& c, FillComponent& f, const std::string& text, Content& out, double x,
                       double y, bool pageTotal);
+    double LayoutNumber(TextComponent& c, FillComponent& f, const std::string& text, Content& out, double x,
+                        double y);
+    void PlaceLine(TextComponent& c, int font, const std::string& line, Content& out, double x, double y,
+                   double spacing, double lineY, bool pageTotal);
     double FillChild(Report& child, Content& out, double y0, double xOrigin);
-    std::string DataText(DataComponent& c, FillComponent& f);
+    // The field's text; `number` tells whether its value is a number.
+    std::string DataText(DataComponent& c, FillComponent& f, bool* number = nullptr);
     // What names a group's node in a viewer's outline, read on the group's first row.
     std::string GroupNodeText(const ReportGroup& group);
     // The pipeline a data component reads; `named` keeps the one found by its PipelineName.

@@ -155,8 +155,18 @@ public:
     {
         return gen.LayoutText(c, f, text, out, x, y, pageTotal);
     }
-    // The component's field on the current row, as displayed.
-    std::string DataText(DataComponent& c, FillComponent& f) { return gen.DataText(c, f); }
+    // Lays out a formatted number, which is never cut: one that does not fit its box prints whole in
+    // a smaller size of its font, down to kMinNumberPt, and beyond that as a run of '#' as wide as the
+    // box, so the reader sees that a figure is there. Text fields clip at their width instead.
+    double Number(TextComponent& c, FillComponent& f, const std::string& text)
+    {
+        return gen.LayoutNumber(c, f, text, out, x, y);
+    }
+    // The component's field on the current row, as displayed; `number`: whether its value is a number.
+    std::string DataText(DataComponent& c, FillComponent& f, bool* number = nullptr)
+    {
+        return gen.DataText(c, f, number);
+    }
     // Lays out a list of fill objects moved by `shift`; grows `contentBottom` to their printed bottom
     // and `designBottom` to their designed one.
     void List(const std::vector<FillComponent*>& order, double shift, double& contentBottom,
@@ -171,6 +181,9 @@ public:
     int PageCount() const { return gen.pageCount_; }
     const Report& RootReport() const { return gen.report_; }
 };
+
+// The smallest size a number shrinks to before it prints as '#' (points).
+inline constexpr double kMinNumberPt = 5.0;
 
 // Lays out one visible component of its kind into `ctx.out`; returns its printed height.
 using LayoutFunction = double (*)(ReportGenerator::LayoutContext& ctx, ReportGenerator::FillComponent& f);

@@ -79,6 +79,7 @@ struct OracleConnection::Impl : oracle::Catalog {
     int schemaVersion = -1;
     std::unordered_map<std::string, std::string> tables; // upper-case name → physical name
     std::unordered_map<std::string, std::vector<std::string>> columns;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> columnTypes;
 
     ~Impl() override { CloseAll(); }
     void CloseAll();
@@ -96,6 +97,7 @@ struct OracleConnection::Impl : oracle::Catalog {
         schemaVersion = version;
         tables.clear();
         columns.clear();
+        columnTypes.clear();
         const char* sql = "SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
                           "UNION ALL SELECT name FROM sqlite_temp_schema WHERE type IN ('table','view')";
         if (sqlite3_prepare_v2(handle->db, sql, -1, &st, nullptr) == SQLITE_OK) {
@@ -149,6 +151,30 @@ struct OracleConnection::Impl : oracle::Catalog {
         sqlite3_finalize(st);
         columns.emplace(physical, names);
         return names;
+    }
+
+    std::string ColumnType(const std::string& physical, const std::string& column) override
+    {
+        Refresh();
+        auto it = columnTypes.find(physical);
+        if (it == columnTypes.end()) {
+            std::unordered_map<std::string, std::string> types;
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(handle->db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st,
+                                   nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(st, 1, physical.data(), static_cast<int>(physical.size()),
+                                  SQLITE_TRANSIENT);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                    if (n) types.emplace(n, t ? t : "");
+                }
+            }
+            sqlite3_finalize(st);
+            it = columnTypes.emplace(physical, std::move(types)).first;
+        }
+        const auto found = it->second.find(column);
+        return found == it->second.end() ? std::string() : found->second;
     }
 
     std::optional<oracle::RoutineInfo> FindRoutine(const std::string& dottedName) override

@@ -162,7 +162,9 @@ std::string Translator::MarkZeroMeansAll(const Expr& e, Context ctx, std::string
                                program_.params.begin());
     // X is not null here; keeping it in the text keeps the statement's parameter count.
     z.every = "(" + c + " = " + c + " AND " + p + " IS NOT NULL)";
-    z.one = "(" + c + " = " + p + ")";
+    // DECODE gives X converted to the column's kind (its first result): a number X against a text
+    // column compares as Oracle prints it ('7', not '7.0').
+    z.one = "(" + c + " = " + (StaticKind(column, ctx) == Kind::Text ? "ORA_TEXT(" + p + ")" : p) + ")";
     pendingZero_.push_back(std::move(z));
     return "\x01" + std::to_string(pendingZero_.size() - 1) + "\x02" + asWritten + "\x03";
 }

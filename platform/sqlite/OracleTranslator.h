@@ -24,6 +24,10 @@
 //    recursion within SQLite's limits: long condition lists in balanced groups, concatenations
 //    and arithmetic runs as calls of at most 100 operands; a text of more than 50,000 expressions
 //    (ORA-01795) or with nesting SQLite cannot take (ORA-01436) is refused at once;
+//  - a number meeting text (comparisons, IN, BETWEEN, NVL, NULLIF, GREATEST, LEAST, signs) converts
+//    the text as Oracle does, failing with ORA-01722 when it is no number: columns are typed by
+//    their declarations (Catalog::ColumnType), a derived table's by its select items; the rule is
+//    in OracleTranslatorConversions.cpp;
 //  - DECODE as a CASE whose comparisons match NULL with NULL and convert to the first search
 //    value's type; `column = DECODE(:X, 0, column, :X)` ("0 means all") also in the two forms
 //    the connection picks from by X's value (ZeroMeansAll below); NVL, SUBSTR, TO_CHAR, TRIM, UPPER, LOWER
@@ -58,6 +62,12 @@ public:
     virtual std::optional<std::string> ResolveTable(const std::string& name) = 0;
     // The column names of a physical table or view; empty when unknown.
     virtual std::vector<std::string> Columns(const std::string& physical) = 0;
+    // The declared type of one of those columns (`column` as Columns gives it), empty when unknown:
+    // a comparison converts text to a number against a column declared as a number.
+    virtual std::string ColumnType(const std::string& /*physical*/, const std::string& /*column*/)
+    {
+        return {};
+    }
     virtual std::optional<RoutineInfo> FindRoutine(const std::string& dottedName) = 0;
     // The schema of the connection's user (USER's value), which unqualified routine names try first.
     virtual std::string CurrentSchema() = 0;

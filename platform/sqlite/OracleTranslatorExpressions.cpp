@@ -2,6 +2,7 @@
 // the kinds of values they give, and chains of one operator written within SQLite's limits.
 #include "platform/sqlite/OracleTranslatorPrivate.h"
 
+#include "platform/core/Strings.h"
 #include "platform/sqlite/OracleErrors.h"
 #include "platform/sqlite/OracleFunctions.h"
 
@@ -51,6 +52,17 @@ std::string ConcatCall(std::vector<std::string> parts, int& nesting)
     }
 }
 
+// The kind of a value in a column declared with `type` (as SQLite keeps the declaration).
+Kind DeclaredKind(const std::string& type)
+{
+    const std::string t = UpperAscii(type);
+    auto has = [&](const char* w) { return t.find(w) != std::string::npos; };
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return Kind::Text;
+    if (has("DATE") || has("TIMESTAMP")) return Kind::Date;
+    if (has("NUM") || has("INT") || has("DEC") || has("FLOA") || has("DOUB") || has("REAL")) return Kind::Num;
+    return Kind::Unknown;
+}
+
 } // namespace
 
 bool IsWordColumn(const Expr& e, std::string_view word)
@@ -74,7 +86,7 @@ bool IsAggregateName(const std::string& n, size_t args)
     return n == "COUNT" || n == "SUM" || n == "AVG" || ((n == "MIN" || n == "MAX") && args == 1);
 }
 
-Kind Translator::StaticKind(const Expr& e)
+Kind Translator::StaticKind(const Expr& e, Context ctx)
 {
     switch (e.kind) {
     case EK::Number:
@@ -84,7 +96,7 @@ Kind Translator::StaticKind(const Expr& e)
     case EK::Null:
         return Kind::Null;
     case EK::Paren:
-        return StaticKind(*e.args[0]);
+        return StaticKind(*e.args[0], ctx);
     case EK::Unary:
         return e.text == "NOT" ? Kind::Unknown : Kind::Num;
     case EK::Chain: {
@@ -92,24 +104,35 @@ Kind Translator::StaticKind(const Expr& e)
         const std::string& first = e.ops[0];
         if (first == "AND" || first == "OR") return Kind::Unknown;
         if (first == "*" || first == "/") return Kind::Num;
-        Kind k = StaticKind(*e.args[0]);
+        Kind k = StaticKind(*e.args[0], ctx);
         for (size_t i = 0; i < e.ops.size(); ++i) {
             if (e.ops[i] == "||")
                 k = Kind::Text;
             else
-                k = (k == Kind::Date) != (StaticKind(*e.args[i + 1]) == Kind::Date) ? Kind::Date : Kind::Num;
+                k = (k == Kind::Date) != (StaticKind(*e.args[i + 1], ctx) == Kind::Date) ? Kind::Date
+                                                                                         : Kind::Num;
         }
         return k;
     }
     case EK::Column:
-        return IsSysdate(e) ? Kind::Date : Kind::Unknown;
+        return IsSysdate(e) ? Kind::Date : ColumnKind(e, ctx);
     case EK::Func: {
-        if (e.parts.size() != 1) return Kind::Unknown;
+        if (e.parts.size() != 1 || e.parts[0].quoted) return Kind::Unknown;
         const std::string& n = e.parts[0].text;
         if (n == "COUNT" || n == "SUM" || n == "AVG") return Kind::Num;
-        if ((n == "TRUNC" || n == "ROUND" || n == "NVL" || n == "COALESCE") && !e.args.empty() &&
-            StaticKind(*e.args[0]) == Kind::Date)
+        if ((n == "MIN" || n == "MAX") && e.args.size() == 1) return StaticKind(*e.args[0], ctx);
+        if ((n == "TRUNC" || n == "ROUND") && !e.args.empty() && StaticKind(*e.args[0], ctx) == Kind::Date)
             return Kind::Date;
+        // These give their first argument's kind, DECODE its first result's.
+        if ((n == "NVL" || n == "COALESCE" || n == "NULLIF" || n == "GREATEST" || n == "LEAST") &&
+            !e.args.empty()) {
+            const Kind k = StaticKind(*e.args[0], ctx);
+            return k == Kind::Null ? Kind::Unknown : k;
+        }
+        if (n == "DECODE" && e.args.size() >= 3) {
+            const Kind k = StaticKind(*e.args[2], ctx);
+            return k == Kind::Null ? Kind::Text : k;
+        }
         const OracleFunction* f = FindOracleFunction(n);
         return f ? KindOf(f->result) : Kind::Unknown;
     }
@@ -118,10 +141,76 @@ Kind Translator::StaticKind(const Expr& e)
     }
 }
 
+// The kind of a column by the type its table declares (a derived table's: by its select item),
+// Unknown when the name does not resolve to exactly one column of the blocks in scope.
+Kind Translator::ColumnKind(const Expr& col, Context ctx)
+{
+    const auto& p = col.parts;
+    if (p.empty() || p.size() > 3 || ctx.depth > 400) return Kind::Unknown;
+    for (const Scope* s = ctx.scope; s; s = s->parent) {
+        std::optional<Kind> found;
+        bool tableHere = false;
+        for (const auto& it : s->items) {
+            if (p.size() == 2 && it.alias != p[0].text) continue;
+            if (p.size() == 3 && (it.explicitAlias || it.schema != p[0].text || it.table != p[1].text))
+                continue;
+            tableHere = true;
+            if (const std::optional<Kind> k = KindIn(it, p.back(), ctx)) {
+                if (found) return Kind::Unknown; // ambiguous: the statement fails when it runs
+                found = k;
+            }
+        }
+        if (found) return *found;
+        if (p.size() > 1 && tableHere) return Kind::Unknown;
+    }
+    return Kind::Unknown;
+}
+
+// The kind of column `name` of one FROM item, or nothing when it has no such column.
+std::optional<Kind> Translator::KindIn(const Scope::Item& item, const Name& name, Context ctx)
+{
+    auto same = [&](const std::string& c) {
+        return c == name.text || (!name.quoted && SameText(c, name.text));
+    };
+    if (!item.physical.empty()) {
+        for (const std::string& c : catalog_.Columns(item.physical))
+            if (same(c)) return DeclaredKind(catalog_.ColumnType(item.physical, c));
+        return std::nullopt;
+    }
+    if (!item.derived) return std::nullopt;
+    const SelectCore& core = *item.derived;
+    Context inner;
+    inner.depth = ctx.depth + 1;
+    for (size_t i = 0; i < item.columns.size(); ++i)
+        if (same(item.columns[i])) return DerivedColumnKind(core, i, inner);
+    // `SELECT * FROM (...)` standing for its one FROM item: the column as that item gives it.
+    if (core.items.size() == 1 && !core.items[0].expr && core.items[0].starQualifier.empty() &&
+        core.from.size() == 1 && inner.depth <= 400) {
+        Scope scope;
+        const int counter = derivedCounter_;
+        BuildScope(core, scope);
+        derivedCounter_ = counter;
+        return KindIn(scope.items[0], name, inner);
+    }
+    return std::nullopt;
+}
+
+// The kind of a derived table's column `index`, from its first query block's select item.
+Kind Translator::DerivedColumnKind(const SelectCore& core, size_t index, Context ctx)
+{
+    if (index >= core.items.size() || !core.items[index].expr) return Kind::Unknown;
+    Scope scope;
+    const int counter = derivedCounter_;
+    BuildScope(core, scope);
+    derivedCounter_ = counter;
+    const Kind k = StaticKind(*core.items[index].expr, ctx.In(&scope));
+    return k == Kind::Null ? Kind::Unknown : k;
+}
+
 std::string Translator::Convert(const Expr& e, Kind to, Context ctx)
 {
     std::string s = PrintExpr(e, ctx);
-    const Kind k = StaticKind(e);
+    const Kind k = StaticKind(e, ctx);
     if (k == to || k == Kind::Null) return s;
     if (to == Kind::Num) return "ORA_NUM(" + s + ")";
     if (to == Kind::Text) return "ORA_TEXT(" + s + ")";
@@ -244,12 +333,9 @@ std::string Translator::PrintExpr(const Expr& e, Context ctx)
         return "(" + PrintExpr(*e.args[0], ctx) + ")";
     case EK::Unary:
         if (e.text == "NOT") return "(NOT " + PrintExpr(*e.args[0], ctx) + ")";
-        return "(" + e.text + PrintExpr(*e.args[0], ctx) + ")";
-    case EK::Binary: {
-        std::string s =
-            "(" + PrintExpr(*e.args[0], ctx) + " " + e.text + " " + PrintExpr(*e.args[1], ctx) + ")";
-        return MarkZeroMeansAll(e, ctx, std::move(s));
-    }
+        return PrintSign(e, ctx);
+    case EK::Binary:
+        return PrintComparison(e, ctx);
     case EK::Chain:
         return PrintChain(e, ctx);
     case EK::Case: {
@@ -265,14 +351,12 @@ std::string Translator::PrintExpr(const Expr& e, Context ctx)
     case EK::Exists:
         return "EXISTS (" + PrintSelect(*e.sub, ctx, false) + ")";
     case EK::InList:
-        return "(" + PrintExpr(*e.args[0], ctx) + (e.negated ? " NOT IN (" : " IN (") + PrintArgs(e, ctx, 1) +
-               "))";
+        return PrintInList(e, ctx);
     case EK::InSelect:
         return "(" + PrintExpr(*e.args[0], ctx) + (e.negated ? " NOT IN (" : " IN (") +
                PrintSelect(*e.sub, ctx, false) + "))";
     case EK::Between:
-        return "(" + PrintExpr(*e.args[0], ctx) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
-               PrintExpr(*e.args[1], ctx) + " AND " + PrintExpr(*e.args[2], ctx) + ")";
+        return PrintBetween(e, ctx);
     case EK::Like: {
         std::string s = "(" + PrintExpr(*e.args[0], ctx) + (e.negated ? " NOT LIKE " : " LIKE ") +
                         PrintExpr(*e.args[1], ctx);
@@ -303,6 +387,10 @@ std::string Translator::PrintFunc(const Expr& e, Context ctx)
     }
     if (e.star || e.distinct) FailMissingExpression();
     if (name == "DECODE") return PrintDecode(e, ctx);
+    if (const OracleFunction* f = FindOracleFunction(name);
+        f && (name == "NVL" || name == "NULLIF" || name == "GREATEST" || name == "LEAST") &&
+        static_cast<int>(n) >= f->minArgs && static_cast<int>(n) <= f->maxArgs)
+        return PrintFirstKindCall(e, f->sqlName, ctx);
     if (name == "NVL2") {
         if (n != 3) Fail(909, "invalid number of arguments");
         return "CASE WHEN " + PrintExpr(*e.args[0], ctx) + " IS NOT NULL THEN " + PrintExpr(*e.args[1], ctx) +
@@ -325,9 +413,9 @@ std::string Translator::PrintDecode(const Expr& e, Context ctx)
     const size_t n = e.args.size();
     if (n < 3) Fail(938, "not enough arguments for function");
     if (n > 255) Fail(939, "too many arguments for function");
-    Kind searchKind = StaticKind(*e.args[1]);
+    Kind searchKind = StaticKind(*e.args[1], ctx);
     if (searchKind == Kind::Date) searchKind = Kind::Unknown;
-    Kind resultKind = StaticKind(*e.args[2]);
+    Kind resultKind = StaticKind(*e.args[2], ctx);
     if (resultKind == Kind::Null) resultKind = Kind::Text;
     if (resultKind == Kind::Date) resultKind = Kind::Unknown;
     const std::string x = searchKind == Kind::Num || searchKind == Kind::Text
@@ -336,7 +424,7 @@ std::string Translator::PrintDecode(const Expr& e, Context ctx)
     std::string s = "CASE";
     for (size_t i = 1; i + 1 < n; i += 2) {
         const Expr& search = *e.args[i];
-        if (StaticKind(search) == Kind::Null) {
+        if (StaticKind(search, ctx) == Kind::Null) {
             s += " WHEN " + x + " IS NULL";
         } else {
             const std::string sv = i > 1 && (searchKind == Kind::Num || searchKind == Kind::Text)

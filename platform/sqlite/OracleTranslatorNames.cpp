@@ -106,7 +106,7 @@ std::string Translator::OracleItemName(const SelectItem& item)
     return name;
 }
 
-void Translator::BuildScope(SelectCore& core, Scope& scope)
+void Translator::BuildScope(const SelectCore& core, Scope& scope)
 {
     int generated = 0;
     for (auto& f : core.from) {
@@ -118,6 +118,7 @@ void Translator::BuildScope(SelectCore& core, Scope& scope)
             SelectCore* first = &f.sub->cores[0];
             while (first->paren)
                 first = &first->paren->cores[0];
+            item.derived = first;
             for (auto& si : first->items) {
                 if (!si.expr) break; // "*": the names from there on are unknown
                 item.columns.push_back(si.alias ? si.alias->text : OracleItemName(si));

@@ -10,7 +10,8 @@
 //                                    ORDER BY, a table DISTINCT only tests for (EXISTS)
 //   OracleTranslatorNames.cpp        scopes and names: tables, columns, routines, quoting
 //   OracleTranslatorJoins.cpp        outer joins: "(+)" conditions to a planned LEFT JOIN order
-//   OracleTranslatorExpressions.cpp  expressions, functions, DECODE, operator chains
+//   OracleTranslatorExpressions.cpp  expressions, functions, DECODE, operator chains, kinds
+//   OracleTranslatorConversions.cpp            where text converts to a number (and fails with ORA-01722)
 //
 // Nothing here is part of the engine's interface; tests of the planner include it.
 #pragma once
@@ -41,6 +42,7 @@ struct Scope {
         std::string table;
         std::string physical;             // physical table, empty for a derived table
         std::vector<std::string> columns; // a derived table's column names (when known)
+        const SelectCore* derived = nullptr; // a derived table's first query block (its columns' kinds)
     };
     std::vector<Item> items;
     Scope* parent = nullptr;              // the enclosing block's, for correlated names
@@ -160,7 +162,7 @@ private:
     // ---- OracleTranslatorNames.cpp ----
     std::string PhysicalOf(const TableRef& t, bool mustExist);
     std::string OracleItemName(const SelectItem& item);
-    void BuildScope(SelectCore& core, Scope& scope);
+    void BuildScope(const SelectCore& core, Scope& scope);
     int ResolveInBlock(const Scope& scope, const Expr& col);
     std::string PrintColumn(const Expr& e, Context ctx);
     std::optional<RoutineInfo> FindRoutine(const std::vector<Name>& parts);
@@ -178,7 +180,19 @@ private:
     std::string PrintDecode(const Expr& e, Context ctx);
     std::string Result(const Expr& r, Kind kind, Context ctx, bool first);
     std::string Convert(const Expr& e, Kind to, Context ctx);
-    Kind StaticKind(const Expr& e);
+    Kind StaticKind(const Expr& e, Context ctx);
+    Kind ColumnKind(const Expr& col, Context ctx);
+    std::optional<Kind> KindIn(const Scope::Item& item, const Name& name, Context ctx);
+    Kind DerivedColumnKind(const SelectCore& core, size_t index, Context ctx);
+
+    // ---- OracleTranslatorConversions.cpp: Oracle's implicit conversions where values meet ----
+    std::string PrintComparison(const Expr& e, Context ctx);
+    std::string PrintInList(const Expr& e, Context ctx);
+    std::string PrintBetween(const Expr& e, Context ctx);
+    std::string PrintFirstKindCall(const Expr& e, const char* sqlName, Context ctx);
+    std::string PrintSign(const Expr& e, Context ctx);
+    std::string Assigned(const Expr& value, const std::string& physical, const Name& column, Context ctx);
+    std::string Operand(const Expr& e, Kind own, Kind other, Context ctx);
 
     std::string_view sql_;      // the text as written
     std::vector<Token> tokens_; // its tokens, for Oracle's names of select items

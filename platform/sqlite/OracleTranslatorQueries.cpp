@@ -168,8 +168,8 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
             alias.quoted = item.expr->parts.back().quoted;
         sql += " AS " + Ident(alias);
         if (hints)
-            program_.columnHints.push_back(StaticKind(*item.expr) == Kind::Date ? ColumnHint::DateTime
-                                                                                : ColumnHint::None);
+            program_.columnHints.push_back(
+                StaticKind(*item.expr, Context{}) == Kind::Date ? ColumnHint::DateTime : ColumnHint::None);
     }
 
     sql += " FROM ";

@@ -74,7 +74,8 @@ std::string Translator::PrintStatement(Statement& st)
 
 std::string Translator::PrintInsert(Statement& st)
 {
-    std::string sql = "INSERT INTO " + Quote(PhysicalOf(st.table, true));
+    const std::string physical = PhysicalOf(st.table, true);
+    std::string sql = "INSERT INTO " + Quote(physical);
     if (!st.columns.empty()) {
         sql += " (";
         for (size_t i = 0; i < st.columns.size(); ++i) {
@@ -91,9 +92,16 @@ std::string Translator::PrintInsert(Statement& st)
             Fail(913, "too many values");
         }
         sql += " VALUES (";
+        const std::vector<std::string> all =
+            st.columns.empty() ? catalog_.Columns(physical) : std::vector<std::string>();
         for (size_t i = 0; i < st.values.size(); ++i) {
             if (i) sql += ", ";
-            sql += PrintExpr(*st.values[i], Context{});
+            if (i < st.columns.size())
+                sql += Assigned(*st.values[i], physical, st.columns[i], Context{});
+            else if (i < all.size())
+                sql += Assigned(*st.values[i], physical, Name{all[i], true}, Context{});
+            else
+                sql += PrintExpr(*st.values[i], Context{});
         }
         sql += ")";
     }
@@ -122,7 +130,8 @@ std::string Translator::PrintUpdate(Statement& st)
         "UPDATE " + Quote(physical) + " AS " + Ident(Name{scope.items[0].alias, true}) + " SET ";
     for (size_t i = 0; i < st.sets.size(); ++i) {
         if (i) sql += ", ";
-        sql += Ident(st.sets[i].first) + " = " + PrintExpr(*st.sets[i].second, Context{}.In(&scope));
+        sql += Ident(st.sets[i].first) + " = " +
+               Assigned(*st.sets[i].second, physical, st.sets[i].first, Context{}.In(&scope));
     }
     if (st.where) sql += " WHERE " + PrintCondition(*st.where, Context{}.In(&scope));
     return sql;

@@ -5,6 +5,7 @@
 // inches. Database errors propagate: they end the page generation and reach the application's handler.
 #include "src/report/u_Relatorio_Conferencia_Nota_Entrada.h"
 
+#include "platform/core/Format.h"
 #include "src/data/ModuleFormat.h"
 #include "src/data/U_ZORVA.h"
 
@@ -25,6 +26,20 @@ namespace {
 double NotaAtual(zorva::Query& main)
 {
     return main.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
+}
+
+// Whether an item line's code is a material code. A customer return's line carries the product's
+// code instead ("PA-0039"), which the cost-object query, comparing it with a number column, cannot
+// take: such a line has no cost objects. Null and empty take the query's own default.
+bool CodigoMaterial(const Value& codigo)
+{
+    if (codigo.Kind() != zorva::ValueKind::Text) return true;
+    const std::string text = codigo.AsString();
+    const size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) return true;
+    const size_t end = text.find_last_not_of(' ');
+    double ignored = 0;
+    return zorva::TryParseDotNumber(std::string_view(text).substr(begin, end + 1 - begin), ignored);
 }
 
 } // namespace
@@ -127,12 +142,16 @@ void TF_Relatorio_Conferencia_Nota_Entrada::ppGroupHeaderBand1AfterPrint(ReportB
 void TF_Relatorio_Conferencia_Nota_Entrada::ppDetailBand1BeforePrint(ReportBand&)
 {
     Q_Objeto_Custo_Empenho->Close();
-    Q_Objeto_Custo_Empenho->ParamByName("nota").SetAsFloat(NotaAtual(*Q_Relatorio));
     // The material code as the main query delivers it (text); a null code is taken as 0 by the text.
-    Q_Objeto_Custo_Empenho->ParamByName("material")
-        .SetValue(Q_Relatorio->FieldByName("codigo_material").AsValue());
-    Q_Objeto_Custo_Empenho->Open();
-    ppRelatorio->Component<ReportComponent>("ppSubReport3").Visible = !Q_Objeto_Custo_Empenho->IsEmpty();
+    const Value material = Q_Relatorio->FieldByName("codigo_material").AsValue();
+    bool custos = false;
+    if (CodigoMaterial(material)) {
+        Q_Objeto_Custo_Empenho->ParamByName("nota").SetAsFloat(NotaAtual(*Q_Relatorio));
+        Q_Objeto_Custo_Empenho->ParamByName("material").SetValue(material);
+        Q_Objeto_Custo_Empenho->Open();
+        custos = !Q_Objeto_Custo_Empenho->IsEmpty();
+    }
+    ppRelatorio->Component<ReportComponent>("ppSubReport3").Visible = custos;
 
     const Value informa = Q_Relatorio->FieldByName("Informar_Equipamento_Item").AsValue();
     const bool bem = !informa.IsNull() && informa.AsFloat(ModuleFormat()) == 1;

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Modal.h"
+#include "src/forms/U_Erro.h"
 #include "src/host/Exports.h"
 #include "src/host/Library.h"
 #include "src/lookup/C_PesquisaGlobal2.h"
@@ -329,6 +330,37 @@ TEST_F(LookupOperators, ADatabaseErrorReachesTheErrorWindowAndTheDialogStaysOpen
             EXPECT_EQ(Column(dialog, 1), std::vector<std::string>{"Maria Clara"});
         });
     EXPECT_EQ(shown, std::vector<std::string>{"F_Erro"});
+}
+
+// A number column compared with a word fails as Oracle fails it, instead of listing every row ("<")
+// or none ("="). Found by a review: "<" with "abc" listed every customer.
+TEST_F(LookupOperators, ComparingANumberColumnWithAWordShowsInvalidNumberAndAnEmptyList)
+{
+    HostExec(
+        "INSERT INTO ZORVA.MENSAGEM_ERRO (CODIGO_ERRO, MENSAGEM) VALUES ('ORA-01722', 'Número inválido.')");
+    TF_PesquisaGlobal2* d = F_PesquisaGlobal2;
+    std::vector<std::string> shown;
+    Drive<TF_PesquisaGlobal2>(
+        d, [&] { return d->Open(kClientes, 1, 1, 4, pgWordSearch); },
+        [&](TF_PesquisaGlobal2& dialog) {
+            zorva::ScopedModalHook errors([&](ModalRequest& r) -> int {
+                EXPECT_EQ(r.Window, F_Erro);
+                shown.push_back(F_Erro->MemoText().toStdString() + " | " + F_Erro->sMensagemTecnica);
+                return zorva::mrOk;
+            });
+            for (const char* op : {"<", "=", "<>"}) {
+                Search(dialog, "CODIGO", op, dialog.RadioIdentico, "abc");
+                EXPECT_FALSE(dialog.Query.Active()) << op;
+                EXPECT_EQ(dialog.DBGrid1->RowCount(), 0) << op;
+                EXPECT_TRUE(dialog.isVisible());
+            }
+            // A number typed as text still compares as a number.
+            Search(dialog, "CODIGO", "<", dialog.RadioIdentico, "3");
+            EXPECT_EQ(Column(dialog, 1), (std::vector<std::string>{"ANA MARIA", "JOÃO D'ÁVILA"}));
+        });
+    ASSERT_EQ(shown.size(), 3u);
+    for (const std::string& s : shown)
+        EXPECT_EQ(s, "Número inválido. | ORA-01722: invalid number");
 }
 
 TEST_F(LookupOperators, TheLookupExportOpensTheSharedDialogAsAHostCallWould)

@@ -3,6 +3,10 @@
 // area starts 6.35 mm in, the page header ends at 6.35 + 41.8 = 48.15 mm.
 #include "ReportRunFixture.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cmath>
 
@@ -223,6 +227,89 @@ TEST_F(ReportPages, AnItemWithoutCostObjectsPrintsNoCostObjectBlock)
     EXPECT_LT(One(1, "Valor da Conta Contábil").Y, One(1, "PARAFUSO").Y);
     EXPECT_EQ(Find(1, "SEM OBJETO DE CUSTO").size(), 1u);
     EXPECT_EQ(Find(4, "Valor da Conta Contábil").size(), 1u); // MATERIAL 12 only
+}
+
+// A customer return's item line carries the product's code ("PA-0039"), which the cost-object query
+// cannot compare with its number column: the line prints without cost objects (a cost line of
+// material 39 on the same invoice must not show), and its quantity, wider than the 10.8 mm "Qtde."
+// column, prints whole (smaller) or as '#', never with its leading digits cut away.
+TEST_F(ReportPages, ACustomerReturnLinePrintsWithoutCostObjectsAndAWideQuantityWhole)
+{
+    Insert("ZORVA_MAT.CATEGORIA_NOTA_ENTRADA", {{"SEQUENCIAL_CATEGORIA_ENTRADA", Value(3)},
+                                                {"DESCRICAO", Value("DEVOLUCAO DE VENDA")},
+                                                {"DEVOLUCAO", Value(1)}});
+    Insert("ZORVA_FIN.CLIENTE", {{"CODIGO_CLIENTE", Value(1)}, {"RAZAO_SOCIAL", Value("MERCADO GAMA")}});
+    Insert("ZORVA_VEN.PRODUTO", {{"SEQUENCIAL_PRODUTO", Value(13)},
+                                 {"CODIGO_PRODUTO", Value("PA-0039")},
+                                 {"DESCRICAO", Value("RACAO - LINHA REVENDA")},
+                                 {"CODIGO_UNIDADE_MEDIDA", Value("SC")}});
+    Nota(6, 1006, 200, 3, Value(), 15, 100);
+    HostExec("UPDATE ZORVA_MAT.NOTA_ENTRADA SET CODIGO_CLIENTE = 1 WHERE SEQUENCIAL_NOTA_ENTRADA = 6");
+    Insert("ZORVA_VEN.ITEM_DEVOLUCAO_PRODUTO", {{"SEQUENCIAL_ITEM_DEVOLUCAO", Value(1)},
+                                                {"SEQUENCIAL_NOTA_ENTRADA", Value(6)},
+                                                {"SEQUENCIAL_PRODUTO", Value(13)},
+                                                {"CODIGO_ALMOXARIFADO", Value(1)},
+                                                {"QUANTIDADE", Value(1234567.13)},
+                                                {"VALOR_UNITARIO", Value(1)},
+                                                {"VALOR_TOTAL", Value(100)}});
+    Insert("ZORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA", {{"SEQUENCIAL_OBJETO_CUSTO_ITEM", Value(9)},
+                                                   {"SEQUENCIAL_NOTA_ENTRADA", Value(6)},
+                                                   {"CODIGO_MATERIAL", Value(39)},
+                                                   {"CODIGO_ALMOXARIFADO", Value(1)},
+                                                   {"CODIGO_OBJETO_CUSTO", Value(101)},
+                                                   {"CODIGO_EMPENHO", Value(2024001)},
+                                                   {"VALOR", Value(5)}});
+    Generate({.nota = 1006});
+    ASSERT_TRUE(Has(1, "PA-0039"));
+    EXPECT_FALSE(Has(1, "Valor da Conta Contábil"));
+    EXPECT_FALSE(Has(1, "101 - MANUTENCAO"));
+
+    // The "Qtde." column: 10.8 mm from 49.9 mm, right-aligned (the footer's sum prints the same
+    // figure in its wider field further down).
+    const double left = kMargin + 49.9, right = left + 10.8;
+    const auto quantities = Find(1, "1.234.567,13");
+    ASSERT_EQ(quantities.size(), 2u);
+    const PageText& qty = quantities[0].Y < quantities[1].Y ? quantities[0] : quantities[1];
+    EXPECT_GE(qty.X, left - 0.01);
+    EXPECT_LE(qty.X + qty.Width, right + 0.01);
+    const zorva::ReportFont& font = Pages().Page(1)->Fonts->Font(qty.Font);
+    EXPECT_LT(font.Size, 7.0);
+    EXPECT_GE(font.Size, 5.0);
+
+    // The PDF holds the same word inside the same box (pdftotext -bbox gives points).
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("devolucao.pdf"));
+    zorva::Query& q = *window->Q_Relatorio;
+    q.SQL() = window->Q_RelatorioBackup->SQL();
+    q.ParamByName("data_inicial").SetAsDate(DateTime::Encode(2024, 3, 1));
+    q.ParamByName("data_final").SetAsDate(DateTime::Encode(2024, 3, 31));
+    q.ParamByName("fornecedor").SetAsInteger(0);
+    q.ParamByName("nota").SetAsFloat(1006);
+    q.ParamByName("categoria").SetAsInteger(0);
+    q.ParamByName("codigo_empresa").SetAsFloat(0);
+    q.Open();
+    window->ppRelatorio->DeviceType = "PDF";
+    window->ppRelatorio->PdfFileName = pdf.toStdString();
+    window->ppRelatorio->Print();
+    q.Close();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    const char* pattern =
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">1\.234\.567,13</word>)re";
+    auto words = QRegularExpression(QString::fromUtf8(pattern)).globalMatch(html);
+    const double mm = 25.4 / 72;
+    double top = 1e9, xMin = 0, xMax = 0;
+    while (words.hasNext()) {
+        const auto m = words.next();
+        if (m.captured(2).toDouble() < top)
+            top = m.captured(2).toDouble(), xMin = m.captured(1).toDouble() * mm,
+            xMax = m.captured(3).toDouble() * mm;
+    }
+    ASSERT_LT(top, 1e9) << html.left(2000).toStdString();
+    EXPECT_GE(xMin, left - 0.2);
+    EXPECT_LE(xMax, right + 0.2);
 }
 
 TEST_F(ReportPages, TheDistributionFollowsTheTwoSettings)

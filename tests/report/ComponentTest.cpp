@@ -197,6 +197,64 @@ TEST_F(ReportFixture, LabelsGrowWithTheirTextAndClipWhenTheirWidthIsFixed)
     EXPECT_NEAR(cut.Width, 10, 0.01); // kept to its box; painting clips it there
 }
 
+// A number that does not fit its field is never cut (a figure that lost its leading digits reads as
+// a right one): it prints whole in a smaller size, down to 5 pt, and beyond that as '#' the width of
+// its field. Found in the item line's "Qtde.": 1.234.567,13 printed as "34.567,13".
+TEST_F(ReportFixture, NumbersPrintWholeSmallerOrAsHashesWhileTextClips)
+{
+    rows.Columns = {"N", "TEXT"};
+    rows.AddRow({Value(1234567.13), Value("1234567.13")});
+    Load(OneBand(R"(
+      {"type": "dbText", "name": "Fits", "field": "N", "displayFormat": "#,0.00", "alignment": "right",
+       "left": 0, "top": 0, "width": 40, "height": 4, "font": {"name": "Arial", "size": 7}},
+      {"type": "dbText", "name": "Shrinks", "field": "N", "displayFormat": "#,0.00", "alignment": "right",
+       "left": 50, "top": 0, "width": 10.8, "height": 4, "font": {"name": "Arial", "size": 7}},
+      {"type": "dbText", "name": "Hashes", "field": "N", "displayFormat": "#,0.00", "alignment": "right",
+       "left": 70, "top": 0, "width": 5, "height": 4, "font": {"name": "Arial", "size": 7}},
+      {"type": "dbText", "name": "Grows", "field": "N", "displayFormat": "#,0.00", "autoSize": true,
+       "left": 80, "top": 0, "width": 5, "height": 4, "font": {"name": "Arial", "size": 7}},
+      {"type": "dbCalc", "name": "Sum", "field": "N", "calc": "sum", "displayFormat": "#,0.00",
+       "left": 100, "top": 0, "width": 10.8, "height": 4, "font": {"name": "Arial", "size": 7}},
+      {"type": "dbText", "name": "Text", "field": "TEXT", "left": 120, "top": 0, "width": 5, "height": 4,
+       "font": {"name": "Arial", "size": 7}})"));
+    Generate();
+    const auto& page = *report->PageCache().Page(1);
+    auto sizeOf = [&](const PageText& t) { return page.Fonts->Font(t.Font).Size; };
+    const double left = 10; // the margin
+    struct Field {
+        const char* name;
+        double x, width;
+        double minSize, maxSize; // the size it prints in
+        bool hashes;
+    };
+    const Field fields[] = {
+        {"Fits", 0, 40, 7, 7, false},  {"Shrinks", 50, 10.8, 5, 6.5, false}, {"Hashes", 70, 5, 7, 7, true},
+        {"Grows", 80, 5, 7, 7, false}, {"Sum", 100, 10.8, 5, 6.5, false},
+    };
+    for (const Field& f : fields) {
+        const double x = left + f.x;
+        std::vector<PageText> in;
+        for (const PageText& t : page.TextItems())
+            if (t.X >= x - 0.01 && t.X < x + f.width) in.push_back(t);
+        ASSERT_EQ(in.size(), 1u) << f.name;
+        const PageText& t = in[0];
+        EXPECT_GE(sizeOf(t), f.minSize) << f.name;
+        EXPECT_LE(sizeOf(t), f.maxSize) << f.name;
+        if (f.hashes) {
+            EXPECT_EQ(t.Text.find_first_not_of('#'), std::string::npos) << t.Text;
+            EXPECT_GE(t.Text.size(), 2u);
+            EXPECT_LE(t.X + t.Width, x + f.width + 0.01);
+        } else if (std::string(f.name) != "Grows") {
+            EXPECT_EQ(t.Text.find('#'), std::string::npos) << t.Text;
+            EXPECT_LE(t.X + t.Width, x + f.width + 0.01) << f.name;
+        }
+    }
+    // Text keeps clipping at its width, in its own size.
+    const PageText& text = One(1, "1234567.13");
+    EXPECT_EQ(sizeOf(text), 7);
+    EXPECT_NEAR(text.Width, 5, 0.01);
+}
+
 TEST(ReportFonts, ArialResolvesToLiberationSansAndMeasuresTheSameEverywhere)
 {
     FontTable fonts;
