@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/report/DataPipeline.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportProgressForm.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/CurrencyEdit.h"
@@ -302,6 +303,9 @@ ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher)
             }
             break;
         case ModalRequest::Kind::Form:
+            // A command has no window to show its progress in: the job runs without it, and the
+            // progress line follows the pages.
+            if (qobject_cast<ReportProgressForm*>(r.Window)) return mrOk;
             break;
         }
         log.unexpected.push_back(r.Window ? r.Window->windowTitle().toStdString() : std::string("?"));

@@ -47,6 +47,8 @@ public:
     virtual const Value& FieldValue(int index) const = 0;
     // The field's own display format ("" when it has none).
     virtual std::string FieldDisplayFormat(int /*index*/) const { return {}; }
+    // How many rows there are, when known without reading them (progress displays); 0 otherwise.
+    virtual std::int64_t KnownRecordCount() const { return 0; }
 
     // Index of the field named `name` (letter case ignored), -1 when there is none.
     int FindField(std::string_view name) const;
@@ -110,6 +112,7 @@ public:
     int FieldCount() const override { return static_cast<int>(Columns.size()); }
     const std::string& FieldName(int index) const override { return Columns.at(static_cast<size_t>(index)); }
     const Value& FieldValue(int index) const override;
+    std::int64_t KnownRecordCount() const override { return static_cast<std::int64_t>(Rows.size()); }
 
 private:
     size_t cursor_ = 0;

@@ -4,16 +4,54 @@
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 
 namespace zorva {
 
-bool ExecPrintDialog(QPrinter& printer, QWidget* parent, bool pageRange)
+namespace {
+
+// The folder of the last file printed, for this run of the program.
+QString& LastPrintFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// The highest page number a user may type while the report's length is not known yet.
+constexpr int kAnyPage = 999999;
+
+} // namespace
+
+QString ProposedPrintFileName(const QString& docName)
+{
+    QString name = docName.trimmed();
+    // A name is one file, whatever the document calls itself.
+    for (QChar& c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20) c = QLatin1Char('_');
+    if (name.isEmpty()) name = QStringLiteral("Relatório");
+    const QString folder = LastPrintFolder().isEmpty() ? QDir::homePath() : LastPrintFolder();
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+bool ExecPrintDialog(QPrinter& printer, QWidget* parent, bool pageRange, int pageCount)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageRange);
-    return ExecDialog(dialog) == QDialog::Accepted;
+    // Without the bounds the dialog refuses every typed list of pages.
+    dialog.setMinMax(1, pageCount > 0 ? pageCount : kAnyPage);
+    // The dialog's own proposal is "<name>.pdf" in the working or home folder, and only on some
+    // platforms: the file field gets ours instead, unless the printer already names a file.
+    if (printer.outputFileName().isEmpty())
+        if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+            file->setText(ProposedPrintFileName(printer.docName()));
+    const bool accepted = ExecDialog(dialog) == QDialog::Accepted;
+    if (accepted && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        LastPrintFolder() = QFileInfo(printer.outputFileName()).absolutePath();
+    return accepted;
 }
 
 PrintDialog::PrintDialog(QObject* parent, const char* name) : QObject(parent)
@@ -36,8 +74,10 @@ bool PrintDialog::Execute(QWidget* parent)
 
 PrinterChooser PrintDialogChooser()
 {
+    // A caller that knows the report's pages says so with the printer's range (1 to the last page).
     return [](QPrinter& printer, Report&, bool showDialog) {
-        return !showDialog || ExecPrintDialog(printer, QApplication::activeWindow(), true);
+        const int pageCount = printer.fromPage() == 1 ? printer.toPage() : 0;
+        return !showDialog || ExecPrintDialog(printer, QApplication::activeWindow(), true, pageCount);
     };
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -14,8 +15,13 @@ class QWidget;
 namespace zorva {
 
 // Shows the print dialog over `parent` for `printer`, offering a page range when asked; true when
-// the user accepted it (the printer then holds the choice).
-bool ExecPrintDialog(QPrinter& printer, QWidget* parent, bool pageRange);
+// the user accepted it (the printer then holds the choice). `pageCount` bounds the pages the user
+// may name (0 when the report has not been generated yet: any page number is taken, and pages past
+// the end are simply not there). Printing to a file proposes the printer's document name as the
+// file name, in the folder of the last file printed (the home folder at first).
+bool ExecPrintDialog(QPrinter& printer, QWidget* parent, bool pageRange, int pageCount = 0);
+// The file name the dialog proposes for `docName`.
+QString ProposedPrintFileName(const QString& docName);
 
 class PrintDialog : public QObject {
 public:

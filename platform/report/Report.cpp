@@ -6,6 +6,7 @@
 #include "platform/report/DataPipeline.h"
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportGenerator.h"
+#include "platform/report/ReportProgressForm.h"
 #include "platform/report/ReportSpool.h"
 
 #include <QPrinter>
@@ -398,6 +399,17 @@ void Report::PrintToDevices()
         PrintTo(std::vector<ReportDevice*>(devices_));
 }
 
+namespace {
+// Ends a job that was asked to stop; PrintTo catches it, as a cancel is no error.
+struct JobCancelled {};
+} // namespace
+
+void Report::Progress()
+{
+    if (!cancelled_ && OnProgress && !OnProgress(progress_)) cancelled_ = true;
+    if (cancelled_) throw JobCancelled{};
+}
+
 void Report::PrintTo(const std::vector<ReportDevice*>& devices)
 {
     if (parent_) throw Exception("A child report prints only inside its parent");
@@ -433,7 +445,28 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
     } dataRun{Pipeline ? Pipeline : PipelineName.empty() ? nullptr : FindPipeline(PipelineName)};
     if (dataRun.pipeline) dataRun.pipeline->BeginRun();
     ReportGenerator generator(*this);
+    const DataPipeline* main = Pipeline ? Pipeline : FindPipeline(PipelineName);
+    progress_ = ReportProgress{};
+    progress_.RecordCount = main ? main->KnownRecordCount() : 0;
+    auto onRow = [this] {
+        ++progress_.RecordNo;
+        Progress();
+    };
+    generator.OnMainRow = onRow;
     std::vector<ReportDevice*> started;
+    // Every started device hears how the job ended, even when one of them fails to end it.
+    auto endJobs = [&](bool completed) {
+        std::exception_ptr first;
+        for (ReportDevice* d : started) {
+            try {
+                d->EndJob(completed);
+            } catch (...) {
+                if (!first) first = std::current_exception();
+            }
+        }
+        started.clear();
+        if (first) std::rethrow_exception(first);
+    };
     try {
         for (ReportDevice* d : devices) {
             d->StartJob(*this);
@@ -446,6 +479,20 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
             page.reset();
             if (OnEndPage) OnEndPage(*this);
         };
+        // Generates the next page (its rows tell the progress display as they begin), then tells it
+        // the page is done: the point between pages where a job may stop.
+        auto next = [&](ReportGenerator& g) {
+            progress_.Step = ReportProgress::Stage::Generating;
+            const int done = progress_.PageNo;
+            ++progress_.PageNo;
+            std::shared_ptr<ReportPage> page = g.NextPage();
+            if (!page) {
+                progress_.PageNo = done;
+                return page;
+            }
+            Progress();
+            return page;
+        };
         // The screen fills page totals in when its last page exists, so page 1 shows at once. Devices
         // that write pages as they come get them once the total is known: the report is generated once,
         // its pages set aside until the last one exists, then sent with their totals filled in.
@@ -456,53 +503,57 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
         if (streaming && generator.NeedsPageCount()) {
             PageSpool spool;
             int pageCount = 0;
-            while (!cancelled_) {
-                std::shared_ptr<ReportPage> page = generator.NextPage();
+            for (;;) {
+                std::shared_ptr<ReportPage> page = next(generator);
                 if (!page) break;
                 ++pageCount;
                 if (generator.PageTotalsPlaceable()) spool.Add(*page);
             }
             if (generator.PageTotalsPlaceable()) {
-                for (int i = 0; i < pageCount && !cancelled_; ++i) {
+                progress_.Step = ReportProgress::Stage::Writing;
+                progress_.PageCount = pageCount;
+                for (int i = 0; i < pageCount; ++i) {
+                    progress_.PageNo = i + 1;
+                    Progress();
                     std::shared_ptr<ReportPage> page = spool.Read(i);
                     page->ResolvePageTotals(pageCount);
                     deliver(std::move(page));
                 }
-            } else if (!cancelled_) {
+            } else {
                 // A page total whose layout depends on its digits: a second run that knows the total
                 // (handlers run twice, as in any two-pass report).
                 ReportGenerator second(*this);
                 second.SetPageCount(pageCount);
-                while (!cancelled_) {
-                    std::shared_ptr<ReportPage> page = second.NextPage();
+                second.OnMainRow = onRow;
+                progress_.PageNo = 0;
+                progress_.RecordNo = 0;
+                progress_.PageCount = pageCount;
+                for (;;) {
+                    std::shared_ptr<ReportPage> page = next(second);
                     if (!page) break;
                     deliver(std::move(page));
                 }
             }
         } else {
-            while (!cancelled_) {
-                std::shared_ptr<ReportPage> page = generator.NextPage();
+            for (;;) {
+                std::shared_ptr<ReportPage> page = next(generator);
                 if (!page) break;
                 deliver(std::move(page));
             }
         }
         dataRun.End();
+    } catch (const JobCancelled&) {
+        endJobs(false);
+        return;
     } catch (...) {
-        for (ReportDevice* d : started)
-            d->EndJob(false);
+        try {
+            endJobs(false);
+        } catch (...) {
+            // The first error is the one the user must see.
+        }
         throw;
     }
-    // Every device ends its job; the first that could not finish it (a file that could not be
-    // written) is the job's error.
-    std::exception_ptr failure;
-    for (ReportDevice* d : started) {
-        try {
-            d->EndJob(!cancelled_);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
+    endJobs(true);
 }
 
 void Report::Print()
@@ -534,15 +585,26 @@ void Report::PrintToPrinter()
     ApplySetup(printer, Setup);
     const PrinterChooser chooser = ChoosePrinter ? ChoosePrinter : DefaultPrinterChooser();
     if (!chooser(printer, *this, ShowPrintDialog)) return;
+    PrintOnPrinter(*this, printer);
+}
+
+bool PrintOnPrinter(Report& report, QPrinter& printer, const ScreenDevice* cached)
+{
+    std::unique_ptr<PaintingDevice> device;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        PdfDevice pdf(printer.outputFileName());
-        if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
-            pdf.SetPageRange(printer.fromPage(), printer.toPage());
-        PrintTo({&pdf});
-        return;
+        auto pdf = std::make_unique<PdfDevice>(printer.outputFileName());
+        const QPrinter* chosen = &printer;
+        pdf->SetPages([chosen](int pageNo) { return PrinterWantsPage(*chosen, pageNo); });
+        device = std::move(pdf);
+    } else {
+        device = std::make_unique<PrinterDevice>(&printer);
     }
-    PrinterDevice device(&printer);
-    PrintTo({&device});
+    return RunWithProgress(report, [&] {
+        if (cached)
+            cached->SendTo(*device, report);
+        else
+            report.PrintTo({device.get()});
+    });
 }
 
 } // namespace zorva

@@ -133,6 +133,20 @@ struct PrinterSetup {
     void SetPaper(const std::string& name);
 };
 
+// Where a long job stands, handed to `Report::OnProgress` between pages and between the main
+// pipeline's rows. A report with page totals is generated first and its pages written afterwards
+// (`Writing`), once their total is known.
+struct ReportProgress {
+    enum class Stage { Generating, Writing };
+    Stage Step = Stage::Generating;
+    int PageNo = 0;               // the page being generated or written
+    int PageCount = 0;            // pages in all when known (while writing), else 0
+    std::int64_t RecordNo = 0;    // main pipeline rows begun so far
+    std::int64_t RecordCount = 0; // the main pipeline's rows when it knows them, else 0
+};
+// Returns false to cancel the job: it stops there, and its devices are told it did not complete.
+using ReportProgressHandler = std::function<bool(const ReportProgress&)>;
+
 // Chooses and prepares the printer before a print job; false cancels the job. `showDialog` tells
 // whether the report asks the user (its ShowPrintDialog). The default shows QPrintDialog.
 using PrinterChooser = std::function<bool(QPrinter& printer, Report& report, bool showDialog)>;
@@ -143,6 +157,11 @@ void SetDefaultPrinterChooser(PrinterChooser chooser);
 PrinterChooser DefaultPrinterChooser();
 // The system print dialog (PrintDialog.h), shown when `showDialog` is set.
 PrinterChooser PrintDialogChooser();
+// Prints `report` on the printer its chooser prepared, under the progress window (ReportProgressForm.h):
+// exactly the pages the printer asks for; a printer set to PDF output writes through the PDF device.
+// `cached` holds the pages already generated (a viewer's complete page cache) to send instead of
+// generating them again. False when the user cancelled the job.
+bool PrintOnPrinter(Report& report, QPrinter& printer, const ScreenDevice* cached = nullptr);
 
 class Report {
 public:
@@ -175,6 +194,8 @@ public:
     std::string BeforePrintHandler, AfterPrintHandler;
     // After each page has gone to the devices (`AbsolutePageNo` is its number): progress displays.
     std::function<void(Report&)> OnEndPage;
+    // Progress of every job (preview, printer, PDF), with the chance to cancel it.
+    ReportProgressHandler OnProgress;
     int AbsolutePageNo() const { return absolutePageNo_; }
 
     // Bands are created on first use.
@@ -218,8 +239,10 @@ public:
     void AttachDevice(ReportDevice* device);
     void DetachDevice(ReportDevice* device);
     const std::vector<ReportDevice*>& Devices() const { return devices_; }
-    // Stops the generation running now at the next page.
+    // Stops the job running now at the next page or main pipeline row.
     void Cancel() { cancelled_ = true; }
+    // The last job ended by a cancel.
+    bool Cancelled() const { return cancelled_; }
     bool Printing() const { return printing_; }
     // Pages of the last run to "Screen" without a viewer.
     ScreenDevice& PageCache();
@@ -235,6 +258,8 @@ private:
     void SetParent(Report* parent);
     ReportBand& BandSlot(std::unique_ptr<ReportBand>& slot, BandType type);
     void PrintToPrinter();
+    // Calls OnProgress; ends the job when it (or `Cancel`) asks to.
+    void Progress();
 
     // Names already looked up (handlers ask for the same components on every band they print), valid
     // while no component has been added anywhere since (`ComponentsAdded`).
@@ -249,6 +274,7 @@ private:
     bool cancelled_ = false;
     bool printing_ = false;
     int absolutePageNo_ = 0;
+    ReportProgress progress_;
     DateTime printDateTime_;
 };
 

@@ -12,7 +12,10 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinter>
+
+#include <cups/cups.h>
 
 namespace zorva {
 
@@ -41,17 +44,58 @@ std::size_t ScreenDevice::ByteSize() const
     return bytes;
 }
 
+namespace {
+
+// A text as a search that ignores letter case and accents sees it ("COMERCIALIZAÇÃO" and
+// "comercializacao" alike), with the character of the original each of its characters came from.
+struct FoldedText {
+    QString Text;
+    std::vector<qsizetype> From;
+};
+
+FoldedText Fold(const QString& s)
+{
+    FoldedText f;
+    f.Text.reserve(s.size());
+    f.From.reserve(static_cast<size_t>(s.size()));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.unicode() < 0x80) {
+            f.Text += c.toLower();
+            f.From.push_back(i);
+            continue;
+        }
+        for (QChar d : QString(c).normalized(QString::NormalizationForm_D)) {
+            const QChar::Category k = d.category();
+            if (k == QChar::Mark_NonSpacing || k == QChar::Mark_SpacingCombining ||
+                k == QChar::Mark_Enclosing)
+                continue;
+            f.Text += d.toCaseFolded();
+            f.From.push_back(i);
+        }
+    }
+    return f;
+}
+
+} // namespace
+
 std::vector<TextHit> ScreenDevice::Search(const QString& text, Qt::CaseSensitivity cs) const
 {
     std::vector<TextHit> hits;
     if (text.isEmpty()) return hits;
+    const bool loose = cs == Qt::CaseInsensitive;
+    const QString wanted = loose ? Fold(text).Text : text;
+    if (wanted.isEmpty()) return hits;
     for (const auto& page : pages_) {
         if (!page->Fonts) continue;
         const FontTable& fonts = *page->Fonts;
         for (const TextRun& run : page->Texts) {
             const std::string runText = page->RunText(run);
             const QString s = QString::fromStdString(runText);
-            qsizetype at = s.indexOf(text, 0, cs);
+            FoldedText folded;
+            if (loose) folded = Fold(s);
+            const QString& haystack = loose ? folded.Text : s;
+            qsizetype at = haystack.indexOf(wanted, 0, Qt::CaseSensitive);
             if (at < 0) continue;
             const int font = run.Font & TextRun::kFontMask;
             double x = ReportPage::ToMm(run.X);
@@ -64,10 +108,15 @@ std::vector<TextHit> ScreenDevice::Search(const QString& text, Qt::CaseSensitivi
                                                             : extra.BoxX + (extra.BoxWidth - w) / 2;
                 }
             }
-            // Every occurrence in the run, each with the box of the matched characters.
-            for (; at >= 0; at = s.indexOf(text, at + text.size(), cs)) {
-                const double left = x + (at > 0 ? fonts.WidthMm(font, s.left(at)) : 0.0);
-                const double width = fonts.WidthMm(font, s.mid(at, text.size()));
+            // Every occurrence in the run, each with the box of the matched characters of the original.
+            for (; at >= 0; at = haystack.indexOf(wanted, at + wanted.size(), Qt::CaseSensitive)) {
+                qsizetype first = at, end = at + wanted.size();
+                if (loose) {
+                    first = folded.From[static_cast<size_t>(at)];
+                    end = folded.From[static_cast<size_t>(at + wanted.size() - 1)] + 1;
+                }
+                const double left = x + (first > 0 ? fonts.WidthMm(font, s.left(first)) : 0.0);
+                const double width = fonts.WidthMm(font, s.mid(first, end - first));
                 hits.push_back({page->PageNo,
                                 QRectF(left, ReportPage::ToMm(run.Y), width, fonts.HeightMm(font)), runText});
             }
@@ -102,10 +151,24 @@ void ScreenDevice::SendTo(ReportDevice& device, Report& report) const
 {
     device.StartJob(report);
     try {
-        for (const auto& page : pages_)
+        ReportProgress progress;
+        progress.Step = ReportProgress::Stage::Writing;
+        progress.PageCount = PageCount();
+        for (const auto& page : pages_) {
+            progress.PageNo = page->PageNo;
+            if (report.OnProgress && !report.OnProgress(progress)) {
+                report.Cancel();
+                device.EndJob(false);
+                return;
+            }
             device.ReceivePage(page);
+        }
     } catch (...) {
-        device.EndJob(false);
+        try {
+            device.EndJob(false);
+        } catch (...) {
+            // The first error is the one the user must see.
+        }
         throw;
     }
     device.EndJob(true);
@@ -243,9 +306,69 @@ void PdfDevice::EndJob(bool completed)
     Discard();
 }
 
+namespace {
+
+// Qt keeps the CUPS job options of a printer as a list of name, value pairs under this key.
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// The print dialog hands a typed page list to CUPS as well; the device already prints only those
+// pages, so CUPS must not select again among the pages it receives.
+void DropCupsPageRanges(QPrinter& printer)
+{
+    QPrintEngine* engine = printer.printEngine();
+    if (!engine) return;
+    QStringList options = engine->property(kCupsOptions).toStringList();
+    bool changed = false;
+    for (qsizetype i = 0; i + 1 < options.size();) {
+        if (options[i] == QLatin1String("page-ranges")) {
+            options.remove(i, 2);
+            changed = true;
+        } else {
+            i += 2;
+        }
+    }
+    if (changed) engine->setProperty(kCupsOptions, options);
+}
+
+bool PrintsThroughCups(const QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
+}
+
+} // namespace
+
+bool PrinterWantsPage(const QPrinter& printer, int pageNo)
+{
+    if (printer.printRange() != QPrinter::PageRange) return true;
+    const QPageRanges ranges = printer.pageRanges();
+    if (!ranges.isEmpty()) return ranges.contains(pageNo);
+    if (printer.fromPage() == 0) return true;
+    return pageNo >= printer.fromPage() && pageNo <= printer.toPage();
+}
+
 void PrinterDevice::StartJob(Report&)
 {
-    if (!BeginPainting(printer_)) throw Exception("The printer could not be started");
+    if (PrintsThroughCups(*printer_)) DropCupsPageRanges(*printer_);
+    if (!BeginPainting(printer_)) throw Exception("Não foi possível iniciar a impressão na impressora");
+}
+
+void PrinterDevice::EndJob(bool completed)
+{
+    if (!completed) {
+        // Nothing has reached the queue yet: Qt hands the job over when painting ends.
+        if (painter_ && painter_->isActive()) printer_->abort();
+        EndPainting();
+        return;
+    }
+    const bool ended = EndPainting();
+    if (PrintsThroughCups(*printer_)) {
+        // Read in this thread, right after the hand-over that Qt made inside QPainter::end().
+        const ipp_status_t status = cupsLastError();
+        if (status > IPP_STATUS_OK_EVENTS_COMPLETE)
+            throw Exception("A impressora recusou o trabalho: " + std::string(cupsLastErrorString()));
+    }
+    if (!ended || printer_->printerState() == QPrinter::Error)
+        throw Exception("A impressora recusou o trabalho: a impressão não pôde ser concluída");
 }
 
 bool PrinterDevice::NewSheet()
@@ -255,8 +378,7 @@ bool PrinterDevice::NewSheet()
 
 bool PrinterDevice::Accepts(int pageNo) const
 {
-    if (printer_->printRange() != QPrinter::PageRange || printer_->fromPage() == 0) return true;
-    return pageNo >= printer_->fromPage() && pageNo <= printer_->toPage();
+    return PrinterWantsPage(*printer_, pageNo);
 }
 
 } // namespace zorva

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,10 +58,13 @@ public:
     void Clear();
     std::size_t ByteSize() const;
 
-    // Sends the cached pages to another device (printing what is on screen without generating again).
+    // Sends the cached pages to another device (printing what is on screen without generating again),
+    // telling the report's progress handler before each page; a cancel there ends the job uncompleted
+    // and leaves `report.Cancelled()` set.
     void SendTo(ReportDevice& device, Report& report) const;
 
-    // Every occurrence of `text` on the cached pages, in page order (a run may hold several).
+    // Every occurrence of `text` on the cached pages, in page order (a run may hold several). Without
+    // regard to letter case, accents are ignored too ("comercializacao" finds "COMERCIALIZAÇÃO").
     std::vector<TextHit> Search(const QString& text, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
 
     void StartJob(Report& report) override;
@@ -112,41 +116,42 @@ class PdfDevice : public PaintingDevice {
 public:
     explicit PdfDevice(QString fileName);
     ~PdfDevice() override;
-    // Only pages `from` to `to` (1-based, inclusive) go to the file.
-    void SetPageRange(int from, int to)
-    {
-        fromPage_ = from;
-        toPage_ = to;
-    }
+    // Only the pages for which `wanted` is true go to the file (every page when it is empty).
+    void SetPages(std::function<bool(int pageNo)> wanted) { wanted_ = std::move(wanted); }
     void StartJob(Report& report) override;
     void EndJob(bool completed) override;
 
 private:
     bool NewSheet() override;
-    bool Accepts(int pageNo) const override
-    {
-        return fromPage_ <= 0 || (pageNo >= fromPage_ && pageNo <= toPage_);
-    }
+    bool Accepts(int pageNo) const override { return !wanted_ || wanted_(pageNo); }
     void Discard() noexcept;
 
     QString fileName_;
-    int fromPage_ = 0, toPage_ = 0;
+    std::function<bool(int)> wanted_;
     // In the order they are made; the writer goes first, the file last.
     std::unique_ptr<FileCommit> file_;
     std::unique_ptr<FileCommitDevice> output_;
     std::unique_ptr<QPdfWriter> writer_;
 };
 
-// Prints on a printer that the caller prepared (the print dialog's choice); honours its page range.
+// Prints on a printer that the caller prepared (the print dialog's choice): exactly the pages it asks
+// for ("2,5" is pages 2 and 5), once; the printer's own copies and collation make the copies. A job
+// that does not complete is aborted, never sent. On a CUPS queue the job's fate is read back after
+// it is handed over: a queue that refuses it, or a CUPS that is gone, raises an error instead of
+// losing the print without a word.
 class PrinterDevice : public PaintingDevice {
 public:
     explicit PrinterDevice(QPrinter* printer) : printer_(printer) {}
     void StartJob(Report& report) override;
+    void EndJob(bool completed) override;
 
 private:
     bool NewSheet() override;
     bool Accepts(int pageNo) const override;
     QPrinter* printer_;
 };
+
+// Whether page `pageNo` is among those the printer's range asks for (every page when it asks none).
+bool PrinterWantsPage(const QPrinter& printer, int pageNo);
 
 } // namespace zorva

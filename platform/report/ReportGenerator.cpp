@@ -88,6 +88,7 @@ std::shared_ptr<ReportPage> ReportGenerator::NextPage()
             }
             haveJob_ = true;
             jobStarted_ = false;
+            if (job_->kind == Job::Accumulate && OnMainRow) OnMainRow();
         }
         if (!RunJob()) {
             CarryKeptGroup();

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,8 @@ public:
     void SetPageCount(int count) { pageCount_ = count; }
     // The next page, or nullptr when the report is complete.
     std::shared_ptr<ReportPage> NextPage();
+    // Called as each row of the main pipeline begins (it may throw to end the run there).
+    std::function<void()> OnMainRow;
     // Whether the page totals left open so far can be filled in after the last page
     // (`ReportPage::ResolvePageTotals`) with the very result a run knowing the total would give. Not so
     // when a page total wraps, or grows a coloured box, as then its digits change more than its place.

@@ -329,6 +329,11 @@ ReportViewer::ReportViewer(QWidget* parent) : GuardedWidget<QWidget>(parent)
         b->setChecked(true);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
+        // A panel that is shown has its button pressed in, so the bar tells which ones are on.
+        b->setStyleSheet(QStringLiteral(
+            "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px 6px; }"
+            "QToolButton:checked { background-color: palette(mid); border-color: palette(shadow); }"
+            "QToolButton:hover { border-color: palette(dark); }"));
         bl->addWidget(b);
         return b;
     };
@@ -348,6 +353,11 @@ ReportViewer::ReportViewer(QWidget* parent) : GuardedWidget<QWidget>(parent)
         b->setArrowType(type);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
+        // A panel that is shown has its button pressed in, so the bar tells which ones are on.
+        b->setStyleSheet(QStringLiteral(
+            "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px 6px; }"
+            "QToolButton:checked { background-color: palette(mid); border-color: palette(shadow); }"
+            "QToolButton:hover { border-color: palette(dark); }"));
         bl->addWidget(b);
         return b;
     };
@@ -672,11 +682,7 @@ void ReportViewer::Print()
     if (device_.PageCount() > 0) printer.setFromTo(1, device_.PageCount());
     const PrinterChooser chooser = report_->ChoosePrinter ? report_->ChoosePrinter : DefaultPrinterChooser();
     if (!chooser(printer, *report_, report_->ShowPrintDialog)) return;
-    PrinterDevice out(&printer);
-    if (device_.Complete())
-        device_.SendTo(out, *report_);
-    else
-        report_->PrintTo({&out});
+    PrintOnPrinter(*report_, printer, device_.Complete() ? &device_ : nullptr);
 }
 
 double ReportViewer::DevicePixelsPerMm() const

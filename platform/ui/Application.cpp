@@ -5,6 +5,8 @@
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
@@ -79,6 +81,23 @@ Application::~Application()
     for (auto it = helpers_.rbegin(); it != helpers_.rend(); ++it)
         delete it->data();
     helpers_.clear();
+}
+
+bool Application::LoadQtTranslation(const QString& language)
+{
+    // Deleting a translator takes it out of the application.
+    delete qtTranslator_.data();
+    if (language.isEmpty()) return false;
+    auto* translator = new QTranslator;
+    if (!translator->load(QStringLiteral("qtbase_") + language,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    qtTranslator_ = translator;
+    Adopt(translator);
+    return true;
 }
 
 void Application::Adopt(QObject* helper)

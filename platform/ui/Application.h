@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -48,6 +49,11 @@ public:
     // Helper objects of the platform (the event dispatcher), destroyed at `Shutdown` after the windows.
     void Adopt(QObject* helper);
 
+    // Qt's own texts (the print dialog, the standard buttons, a text field's context menu) in
+    // `language` ("pt_BR", "es"), from Qt's translation files, in place of the one loaded before;
+    // false, leaving Qt's English, when the language is empty or its file is missing.
+    bool LoadQtTranslation(const QString& language);
+
     // Counts what reached the handler, for tests and diagnostics.
     int HandledCount() const { return handled_; }
 
@@ -56,6 +62,7 @@ private:
     ~Application();
     std::vector<QPointer<QWidget>> owned_;
     std::vector<QPointer<QObject>> helpers_;
+    QPointer<QObject> qtTranslator_;
     bool handling_ = false;
     int handled_ = 0;
 };

@@ -430,6 +430,18 @@ bool TNumEdit::Fits(const QString& candidate) const
            contents.width() - 2 * lineEditHorizontalMargin;
 }
 
+int TNumEdit::WidthToFit(const QString& text) const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    // Inverse of Fits: what the frame and margins take around the text stays as it is.
+    return fontMetrics().horizontalAdvance(text) + cursorWidth + 2 * lineEditHorizontalMargin +
+           (width() - contents.width());
+}
+
 int TNumEdit::EditLeftMargin() const
 {
     return textMargins().left() + lineEditHorizontalMargin;

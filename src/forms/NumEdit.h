@@ -88,6 +88,9 @@ public:
     void DoEnter(QObject* sender) override;
     void DoExit(QObject* sender) override;
 
+    // The width at which `text` still fits whole in the field (typing stops where it is full).
+    int WidthToFit(const QString& text) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

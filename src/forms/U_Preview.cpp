@@ -274,11 +274,32 @@ void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifier
 void TF_Preview::ppViewer1StatusChange(QObject*)
 {
     L_Status->SetCaption(ppViewer1->Status());
+    FitPageField(ppViewer1->PageCount());
 }
 
 void TF_Preview::ppViewer1PageChange(QObject*)
 {
     NumEdit1->SetValue(ppViewer1->AbsolutePageNo());
+}
+
+void TF_Preview::FitPageField(int pageCount)
+{
+    // The widest number the field must take whole: the last page, as the field shows it.
+    QString widest = QString::number(std::max(1, pageCount));
+    const QChar separator = QLatin1Char(ModuleFormat().ThousandSeparator);
+    for (qsizetype at = widest.size() - 3; at > 0; at -= 3)
+        widest.insert(at, separator);
+    const int grow = NumEdit1->WidthToFit(widest) - NumEdit1->width();
+    if (grow <= 0) return;
+    // The field widens to the right: what lies after it in the paging group, the group and the zoom
+    // group beside it move over by as much.
+    NumEdit1->resize(NumEdit1->width() + grow, NumEdit1->height());
+    for (QWidget* w : {static_cast<QWidget*>(SpeedButton5), static_cast<QWidget*>(SpeedButton6),
+                       static_cast<QWidget*>(Panel3)})
+        w->move(w->x() + grow, w->y());
+    Panel2->resize(Panel2->width() + grow, Panel2->height());
+    Label2->resize(Label2->width() + grow, Label2->height());
+    Panel4->resize(std::max(Panel4->width(), Panel3->x() + Panel3->width()), Panel4->height());
 }
 
 void TF_Preview::SpeedButton3Click(QObject*)

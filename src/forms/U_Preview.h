@@ -84,6 +84,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Widens the page field so that it takes every digit of the last page.
+    void FitPageField(int pageCount);
     // Scrolls the shown page by `delta` pixels (positions are clamped by the viewer).
     void ScrollBy(int deltaX, int deltaY);
     int Bottom() const;

@@ -102,10 +102,27 @@ void FinalizeComponentPack()
 {
 }
 
+namespace {
+// Qt's own texts follow the module's language: 1 Portuguese, 2 Spanish, 3 English (Qt's own).
+const char* QtLanguage(int language)
+{
+    switch (language) {
+    case 2:
+        return "es";
+    case 3:
+        return "";
+    default:
+        return "pt_BR";
+    }
+}
+} // namespace
+
 void StartUp()
 {
     InitializeComponentPack();
     zorva::Application::Instance();
+    // The print dialog and the standard boxes speak the module's language from the start.
+    zorva::Application::Instance().LoadQtTranslation(QString::fromLatin1(QtLanguage(1)));
     // The shared windows are created here, in their order, before the data module; none of them
     // may open a query while being created, since the connection does not exist yet.
     F_PesquisaGlobal = zorva::CreateForm<TF_PesquisaGlobal>(nullptr);
@@ -152,6 +169,8 @@ void DBSyncWork(zorva::Connection* handle)
         language > INT32_MAX)
         language = 1;
     DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(static_cast<int>(language));
+    zorva::Application::Instance().LoadQtTranslation(
+        QString::fromLatin1(QtLanguage(static_cast<int>(language))));
 }
 
 bool ClocksAgree(zorva::DateTime server, zorva::DateTime local)

@@ -144,6 +144,37 @@ TEST_F(Preview, TypedPageAndEnterShowThePageAndTheFieldBeepsForTheCarriageReturn
     });
 }
 
+// A report of four-digit pages: the field takes every digit of its last page (it once stopped at
+// three, so 1150 became 115), and a number past the end goes to the last page.
+TEST_F(Preview, ThePageFieldTakesAsManyDigitsAsTheReportHasPages)
+{
+    rows.Rows.clear();
+    for (int i = 1; i <= 1200; ++i)
+        rows.AddRow({"Nota " + std::to_string(i), "item " + std::to_string(i)});
+    report = std::make_unique<Report>();
+    report->RegisterPipeline("main", &rows);
+    LoadReportLayout(*report, R"({"name": "ppTeste", "pipeline": "main",
+      "printerSetup": {"paperWidth": 120, "paperHeight": 297, "margins": {"top": 10, "bottom": 10, "left": 10, "right": 10}},
+      "bands": [{"type": "detail", "height": 270, "components": [
+        {"type": "dbText", "field": "TEXTO", "left": 0, "top": 0, "width": 80, "height": 5}]}]})");
+    Run([&](TF_Preview& w) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.ppViewer1->Device().Complete(); }, 30000));
+        w.NumEdit1->selectAll();
+        TypeText("1150");
+        EXPECT_EQ(w.NumEdit1->text(), "1150");
+        Type(Qt::Key_Return);
+        EXPECT_EQ(w.ppViewer1->AbsolutePageNo(), 1150);
+        // What lies after the field leaves it room for the widest page number.
+        EXPECT_GE(w.NumEdit1->width(), w.NumEdit1->WidthToFit("1.200"));
+        EXPECT_GE(w.SpeedButton5->x(), w.NumEdit1->x() + w.NumEdit1->width());
+        EXPECT_GE(w.Panel3->x(), w.Panel2->x() + w.Panel2->width());
+        w.NumEdit1->selectAll();
+        TypeText("5000");
+        Type(Qt::Key_Return);
+        EXPECT_EQ(w.ppViewer1->AbsolutePageNo(), 1200);
+    });
+}
+
 TEST_F(Preview, PastedNumberBeyondThe32BitRangeIsAConversionErrorAndTheViewerStays)
 {
     Caught caught;
@@ -301,11 +332,15 @@ TEST_F(Preview, CtrlPPrintsThroughThePrintDialogFromAnywhereAndPrintToFileWrites
         return static_cast<int>(QDialog::Accepted);
     };
     Run([&](TF_Preview& w) {
+        // Each print runs under its progress window; the preview is active again once it is over.
         Type(Qt::Key_P, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         w.SetActiveControl(w.AdrockComboBox1);
         Type(Qt::Key_P, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         w.SetActiveControl(w.ppViewer1);
         Type(Qt::Key_P, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         EXPECT_EQ(w.ModalResult(), mrNone); // printing leaves the window open
     });
     EXPECT_EQ(dialogs, 3);

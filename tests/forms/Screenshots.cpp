@@ -1,5 +1,5 @@
-// Pictures of the three base windows and of the preview window showing a generated report, for the
-// documentation: forms_screenshots OUTPUT_FOLDER.
+// Pictures of the three base windows, of the preview window showing a generated report, and of its
+// print dialog and the progress window of a print, for the documentation: forms_screenshots OUTPUT_FOLDER.
 #include "src/forms/C_Form5.h"
 #include "src/forms/C_Global_Form5.h"
 #include "src/forms/C_Print_Form.h"
@@ -8,11 +8,16 @@
 #include "platform/report/DataPipeline.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportLayout.h"
+#include "platform/report/ReportProgressForm.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -61,7 +66,9 @@ const char* kPreviewLayout = R"json({"name": "ppExemplo", "pipeline": "main",
       {"type": "dbText", "field": "NOTA", "left": 1, "top": 7, "width": 60, "height": 5,
        "font": {"name": "Arial", "size": 9, "bold": true}}]}}]})json";
 
-bool SavePreview(const QString& path)
+// The preview, or (with `printing`) its print dialog in Portuguese and the progress window of the print
+// that follows, over the preview (`path` then names the folder).
+bool SavePreview(const QString& path, bool printing = false)
 {
     zorva::RowsPipeline rows("main", {"NOTA", "FORNECEDOR", "MATERIAL", "NOME", "QTDE", "TOTAL"});
     const char* suppliers[] = {"Agropecuária Boa Vista Ltda", "Comercial de Ferragens Paraná S.A.",
@@ -75,18 +82,49 @@ bool SavePreview(const QString& path)
     zorva::Report report;
     report.RegisterPipeline("main", &rows);
     zorva::LoadReportLayout(report, kPreviewLayout);
-    report.TextSearchSettings.DefaultText = "<FindText>";
+    report.TextSearchSettings.DefaultText = "Localizar";
 
     auto* preview = zorva::CreateForm<TF_Preview>();
     bool ok = false;
+    int printed = 0;
+    QTemporaryDir scratch;
     zorva::ScopedModalHook hook([&](zorva::ModalRequest& r) -> int {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(r.Window)) {
+            QTimer::singleShot(0, dialog, [&, dialog] {
+                (void)QTest::qWaitForWindowExposed(dialog);
+                QTest::qWait(200);
+                printed += dialog->grab().save(QDir(path).filePath("QPrintDialog_pt_BR.png"));
+                dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+                dialog->printer()->setOutputFileName(scratch.filePath("relatorio.pdf"));
+                dialog->accept();
+            });
+            return r.RunDefault();
+        }
+        if (auto* progress = qobject_cast<zorva::ReportProgressForm*>(r.Window)) {
+            QTimer::singleShot(0, progress, [&, progress] {
+                (void)QTest::qWaitForWindowExposed(progress);
+                QTest::qWait(150);
+                printed += progress->grab().save(QDir(path).filePath("F_Progresso.png"));
+                // The whole screen, where there is one (under an X server): the window over the preview.
+                const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+                if (QGuiApplication::platformName() == "xcb" && !screen.isNull())
+                    screen.save(QDir(path).filePath("F_Progresso_sobre_Visualizacao.png"));
+                progress->RequestCancel();
+            });
+            return r.RunDefault();
+        }
         if (r.kind != zorva::ModalRequest::Kind::Form) return zorva::mrOk;
         QTimer::singleShot(0, preview, [&] {
             if (QTest::qWaitForWindowActive(preview)) {
                 preview->ppViewer1->FindField()->setText(QStringLiteral("Parafuso"));
                 preview->ppViewer1->FindText(QStringLiteral("Parafuso"));
                 QTest::qWait(300); // the thumbnails render one per event-loop turn
-                ok = preview->grab().save(path);
+                if (printing) {
+                    preview->B_Imprime->Click();
+                    ok = printed == 2;
+                } else {
+                    ok = preview->grab().save(path);
+                }
             }
             preview->Close();
         });
@@ -112,6 +150,9 @@ int main(int argc, char** argv)
     ok = Save(zorva::CreateForm<TF_Single_Form5>(), out.filePath("TF_Single_Form5.png")) && ok;
     ok = Save(zorva::CreateForm<TF_Print_Form>(), out.filePath("TF_Print_Form.png")) && ok;
     ok = SavePreview(out.filePath("TF_Preview.png")) && ok;
+    // Qt's own dialogs speak the module's language.
+    zorva::Application::Instance().LoadQtTranslation("pt_BR");
+    ok = SavePreview(out.path(), true) && ok;
     zorva::Application::Shutdown();
     if (!ok) std::fprintf(stderr, "could not write the pictures\n");
     return ok ? 0 : 1;

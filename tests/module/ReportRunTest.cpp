@@ -5,12 +5,18 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Driver.h"
+#include "platform/report/ReportProgressForm.h"
 #include "src/forms/U_Preview.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -231,6 +237,62 @@ TEST_F(ReportRun, PrintGoesThroughThePrintDialogAndThePdfReadsInOrder)
             {"BETA COMERCIO SA", "1002", "(80,00)", "MATERIAL 11", "(1,00)", "(80,00)", "-1,00", "-80,00"});
     inOrder(4, {"1003", "MATERIAL 12", "MATERIAL 13"});
     inOrder(8, {"BETA COMERCIO SA", "Propriedade:", "1005", "MATERIAL 50"});
+}
+
+// "&Imprime" runs the job under the progress window: Esc there ends it, a file already at the chosen
+// path stays as it was and nothing else is left beside it; printed again without a cancel, the file
+// is the whole report.
+TEST_F(ReportRun, EscInTheProgressWindowEndsThePrintAndLeavesTheChosenFileAsItWas)
+{
+    QTemporaryDir out;
+    pdf = out.filePath(QStringLiteral("conferencia.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("%PDF-1.4 fevereiro");
+    }
+    Period("01/03/2024", "31/03/2024");
+    int shown = 0;
+    bool escape = true;
+    QStringList pages;
+    const auto answers = Answers();
+    auto run = [&] {
+        zorva::ScopedModalHook hook([&](ModalRequest& r) -> int {
+            auto* progress = qobject_cast<zorva::ReportProgressForm*>(r.Window);
+            if (!progress) return answers(r);
+            ++shown;
+            EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
+            QTimer::singleShot(0, progress, [&, progress] {
+                // The user presses Esc as soon as the window is there.
+                pages << progress->L_Pagina->text();
+                if (escape) QTest::keyClick(progress, Qt::Key_Escape);
+            });
+            return r.RunDefault();
+        });
+        zorva::test::ClickOn(window->B_Imprime);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    Caught caught;
+    run();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(caught.messages.empty()); // a cancel is no error
+    EXPECT_TRUE(messages.empty());
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("%PDF-1.4 fevereiro"));
+    old.close();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("conferencia.pdf")});
+    EXPECT_FALSE(window->Q_Relatorio->Active());
+
+    escape = false;
+    run();
+    EXPECT_EQ(shown, 2);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+8\\b")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Title:\\s+Conferência Notas Entrada"))));
 }
 
 TEST_F(ReportRun, AFailedPrintLeavesTheDataOpenUntilTheNextRun)

@@ -277,3 +277,36 @@ TEST_F(ViewerPanels, TheLastPageAskedForWhileGeneratingShowsWhenItExists)
     report->PrintToDevices();
     EXPECT_EQ(shown, (std::vector<int>{1, 6}));
 }
+
+// Users type without accents: a search without regard to letter case ignores accents too, and marks
+// the matched characters of the text as printed.
+TEST_F(ReportFixture, SearchIgnoresAccentsAsWellAsLetterCase)
+{
+    rows.Columns = {"NAME"};
+    for (const char* name : {"NF COMERCIALIZAÇÃO 12", "comercialização", "COMERCIALIZACAO", "Comerciante"})
+        rows.AddRow({name});
+    Load(R"({ "pipeline": "main", )" + zorva::test::A4Setup() + R"(,
+      "bands": [{"type": "detail", "height": 10, "components": [
+        {"type": "dbText", "field": "NAME", "left": 0, "top": 0, "width": 120, "height": 5}]}]})");
+    ScreenDevice& cache = Generate();
+    struct Case {
+        const char* text;
+        Qt::CaseSensitivity cs;
+        int hits;
+    } cases[] = {
+        {"comercializacao", Qt::CaseInsensitive, 3}, {"COMERCIALIZAÇÃO", Qt::CaseInsensitive, 3},
+        {"çao 1", Qt::CaseInsensitive, 1},           {"comerci", Qt::CaseInsensitive, 4},
+        {"comercialização", Qt::CaseSensitive, 1},   {"comercializacao", Qt::CaseSensitive, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cache.Search(QString::fromUtf8(c.text), c.cs).size(), static_cast<size_t>(c.hits))
+            << c.text;
+    // The box covers "COMERCIALIZAÇÃO" of the first line: after "NF ", before " 12".
+    const auto word = cache.Search("comercializacao");
+    const auto nf = cache.Search("nf ");
+    const auto twelve = cache.Search(" 12");
+    ASSERT_EQ(nf.size(), 1u);
+    ASSERT_EQ(twelve.size(), 1u);
+    EXPECT_NEAR(word[0].RectMm.left(), nf[0].RectMm.right(), 0.01);
+    EXPECT_NEAR(word[0].RectMm.right(), twelve[0].RectMm.left(), 0.01);
+}

@@ -5,7 +5,9 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/PopupMenu.h"
 
+#include <QDialogButtonBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace zorva;
@@ -364,4 +366,22 @@ TEST(FormModal, TheStandardErrorBoxIsAMessageThroughTheSeam)
     EXPECT_EQ(modal.seen[0].text, "Falhou");
     EXPECT_EQ(modal.seen[0].type, mtError);
     EXPECT_EQ(modal.seen[0].buttons, mbOK);
+}
+
+// Qt's own words (the standard buttons, the print dialog) follow the language asked for; a language
+// without Qt's file leaves Qt's English, quietly.
+TEST(QtTranslation, QtsOwnButtonsSpeakTheLanguageLoaded)
+{
+    auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        return box.button(QDialogButtonBox::Cancel)->text();
+    };
+    Application& app = Application::Instance();
+    EXPECT_TRUE(app.LoadQtTranslation("pt_BR"));
+    EXPECT_EQ(cancelText(), "Cancelar");
+    EXPECT_FALSE(app.LoadQtTranslation("xx_NOWHERE"));
+    EXPECT_EQ(cancelText(), "Cancel");
+    EXPECT_TRUE(app.LoadQtTranslation("pt_BR"));
+    EXPECT_FALSE(app.LoadQtTranslation(""));
+    EXPECT_EQ(cancelText(), "Cancel");
 }
