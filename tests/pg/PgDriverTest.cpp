@@ -1,0 +1,184 @@
+// What the driver "POSTGRESQL" does beyond the contract suite (tests/db): Oracle's words for the
+// server's errors, statement-level rollback inside a transaction, exact numbers, and statements
+// that share the one connection while rows are still arriving. Runs on the server ZORVA_TEST_PG
+// names; skips without it.
+#include "tests/db/DbFixture.h"
+
+#include "platform/core/Exceptions.h"
+
+using namespace zorva;
+
+namespace {
+
+class PgDriverTest : public test::DriverFixture {
+protected:
+    PgDriverTest() : DriverFixture(test::kPgTraits) {}
+
+    void SetUp() override
+    {
+        DriverFixture::SetUp();
+        if (IsSkipped()) return;
+        db.Open();
+        connection = dynamic_cast<PgConnection*>(db.Handle());
+        ASSERT_NE(connection, nullptr);
+    }
+
+    std::vector<std::vector<Value>> Rows(const std::string& sql)
+    {
+        auto st = connection->Prepare(sql);
+        st->Execute();
+        std::vector<std::vector<Value>> rows;
+        std::vector<Value> row;
+        while (st->Fetch(row))
+            rows.push_back(row);
+        return rows;
+    }
+
+    PgConnection* connection = nullptr;
+};
+
+} // namespace
+
+TEST_F(PgDriverTest, ServerErrorsComeInOracleWordsWithTheServersTextAfter)
+{
+    Exec("create table parent(id integer primary key)");
+    Exec("create table child(id integer primary key, parent_id integer references parent(id), "
+         "code varchar(3))");
+    Exec("insert into parent values (1)");
+    Exec("insert into child values (1, 1, 'a')");
+    struct Case {
+        const char* sql;
+        int ora;
+        const char* text; // how the message starts
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"insert into child values (2, 9, 'b')",   2291, "ORA-02291: integrity constraint (ZORVA_TEST_"},
+        {"delete from parent",                     2292, "ORA-02292: integrity constraint ("},
+        {"insert into child values (3, 1, 'long')", 12899, "ORA-12899: value too large for column"},
+        {"select nope from child",                 904,  "ORA-00904: \"NOPE\": invalid identifier"},
+        {"select 1 / (id - 1) from child",         1476, "ORA-01476: divisor is equal to zero"},
+        {"select cast('x1' as integer)",           1722, "ORA-01722: invalid number"},
+        {"select * from child where",              900,  "ORA-00900: invalid SQL statement"},
+        {"select no_such_function(1)",             904,  "ORA-00904: \"NO_SUCH_FUNCTION\": invalid identifier"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        try {
+            Exec(c.sql);
+            ADD_FAILURE() << c.sql;
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.NativeCode(), c.ora) << c.sql;
+            EXPECT_EQ(e.Message().rfind(c.text, 0), 0u) << e.Message();
+            // The server's own words follow on the next line.
+            EXPECT_NE(e.Message().find('\n'), std::string::npos) << e.Message();
+        }
+    }
+}
+
+TEST_F(PgDriverTest, AFailedStatementInsideATransactionIsUndoneAloneAsOnOracle)
+{
+    Exec("create table t(k integer primary key)");
+    connection->StartTransaction();
+    EXPECT_TRUE(connection->InTransaction());
+    Exec("insert into t values (1)");
+    EXPECT_THROW(Exec("insert into t values (1)"), EDatabaseError);
+    EXPECT_THROW(Exec("select * from missing_table"), EDatabaseError); // fails at prepare
+    Exec("insert into t values (2)");
+    // A query that fails after its first rows were read is undone alone too.
+    auto st = connection->Prepare("select 1 / (2 - g) from generate_series(1, 5) g");
+    st->Execute();
+    std::vector<Value> row;
+    EXPECT_THROW(
+        {
+            while (st->Fetch(row)) {
+            }
+        },
+        EDatabaseError);
+    Exec("insert into t values (3)");
+    connection->Commit();
+    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 3);
+
+    connection->StartTransaction();
+    Exec("insert into t values (4)");
+    connection->Rollback();
+    EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 3);
+}
+
+TEST_F(PgDriverTest, NumbersAreReadExactlyAndBoundWithoutTheLocale)
+{
+    Exec(
+        "create table n(whole numeric(12, 0), money numeric(12, 2), any_number numeric, f double precision)");
+    auto insert = connection->Prepare("insert into n values (:w, :m, :a, :f)");
+    insert->Bind("w", Value(std::int64_t{123456789012}));
+    insert->Bind("m", Value(1234.56));
+    insert->Bind("a", Value(std::string("0.1")));
+    insert->Bind("f", Value(0.1));
+    insert->Execute();
+    EXPECT_EQ(insert->RowsAffected(), 1);
+
+    auto st =
+        connection->Prepare("select whole, money, any_number, f, 12345678901234567 big, 2.50 half from n");
+    st->Execute();
+    EXPECT_EQ(st->Column(0).Type, FieldType::Integer); // NUMERIC(p, 0)
+    EXPECT_EQ(st->Column(1).Type, FieldType::Float);
+    EXPECT_EQ(st->Column(3).Type, FieldType::Float);
+    std::vector<Value> row;
+    ASSERT_TRUE(st->Fetch(row));
+    EXPECT_EQ(row[0].Kind(), ValueKind::Integer);
+    EXPECT_EQ(row[0].AsInteger(), 123456789012);
+    EXPECT_EQ(row[1].AsFloat(), 1234.56);
+    EXPECT_EQ(row[2].AsFloat(), 0.1);
+    EXPECT_EQ(row[3].AsFloat(), 0.1);
+    EXPECT_EQ(row[4].Kind(), ValueKind::Integer); // beyond a double's exact integers
+    EXPECT_EQ(row[4].AsInteger(), 12345678901234567);
+    EXPECT_EQ(row[5].AsFloat(), 2.5);
+}
+
+TEST_F(PgDriverTest, StatementsShareTheConnectionWhileRowsAreStillArriving)
+{
+    // The outer query is read forward while an inner one runs per row, as a report reads its bands.
+    auto outer = connection->Prepare("select g from generate_series(1, 3000) g order by g");
+    auto inner = connection->Prepare("select :g * 2");
+    outer->Execute();
+    std::vector<Value> row, innerRow;
+    std::int64_t sum = 0, count = 0;
+    while (outer->Fetch(row)) {
+        inner->Bind("g", row[0]);
+        inner->Execute();
+        ASSERT_TRUE(inner->Fetch(innerRow));
+        sum += innerRow[0].AsInteger();
+        ++count;
+    }
+    EXPECT_EQ(count, 3000);
+    EXPECT_EQ(sum, 3000 * 3001);
+
+    // Leaving a long result early asks the server to stop; the connection is free at once.
+    auto big =
+        connection->Prepare("select a.g from generate_series(1, 100000) a(g), generate_series(1, 1000) b(g)");
+    big->Execute();
+    ASSERT_TRUE(big->Fetch(row));
+    big->Reset();
+    EXPECT_EQ(Rows("select 42").at(0).at(0).AsInteger(), 42);
+    EXPECT_FALSE(big->Fetch(row));
+}
+
+TEST(PgConnectionTest, AServerThatCannotBeReachedIsAClearError)
+{
+    try {
+        PgConnection("host=/nonexistent/zorva-socket-dir port=1 dbname=x connect_timeout=2", "", "");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 12541);
+        EXPECT_EQ(e.Message().rfind("ORA-12541: TNS:no listener\n", 0), 0u) << e.Message();
+        EXPECT_NE(e.Message().find("/nonexistent/zorva-socket-dir"), std::string::npos) << e.Message();
+    }
+    RegisterPgDriver();
+    Session session("Default");
+    Database db(&session);
+    db.SetDatabaseName("NoAddress");
+    db.DriverName = "POSTGRESQL";
+    EXPECT_THROW(db.Open(), EDatabaseError);
+    EXPECT_FALSE(db.Connected());
+}
