@@ -22,11 +22,19 @@ void PgConnection::Impl::FreeConnection()
     if (streaming) streaming->ReadRest();
 }
 
-void PgConnection::Impl::Command(const char* sql)
+std::string PgConnection::Impl::TakePending()
+{
+    std::string sql;
+    sql.swap(pendingCloses);
+    if (!conn || PQtransactionStatus(conn) != PQTRANS_INTRANS) sql.clear();
+    return sql;
+}
+
+void PgConnection::Impl::Command(const std::string& sql)
 {
     CheckOpen();
     FreeConnection();
-    PGresult* result = PQexec(conn, sql);
+    PGresult* result = PQexec(conn, (TakePending() + sql).c_str());
     const ExecStatusType status = PQresultStatus(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         PQclear(result);
@@ -45,6 +53,7 @@ void PgConnection::Impl::Disconnect()
     conn = nullptr;
     streaming = nullptr;
     prepared.clear();
+    pendingCloses.clear();
 }
 
 PgConnection::PgConnection(const std::string& conninfo, const std::string& user, const std::string& password)

@@ -12,9 +12,12 @@
 // values (integer as int8, float as numeric, date as timestamp, blob as bytea, text untyped so the
 // server reads it as whatever it is compared with); an empty text binds as NULL, as on Oracle.
 //
-// Rows arrive one at a time (libpq's single-row mode) and are read as they come, so a large result
-// is never held whole. A connection runs one statement at a time: a statement that needs the
-// connection while another still has rows to give makes that one read the rest of its rows first.
+// Rows are never held whole. Inside a transaction a query reads through a cursor of its own, 500
+// rows a round trip, so any number of queries interleave (a report reads its main query forward
+// while its per-row queries run). Outside one, rows arrive one at a time (libpq's single-row mode);
+// as the server runs one command at a time, a statement that needs the connection while another
+// still has rows to give makes that one read the rest of its rows first. A query left early is
+// closed without a round trip of its own (its CLOSE goes with the next command).
 //
 // Values: integers and NUMERIC without a fraction as 64-bit integers (exact), other numbers as
 // doubles read without the process locale, timestamps and dates as DateTime, bytea as a blob.

@@ -26,14 +26,19 @@ struct PgConnection::Impl {
     int nextStatement = 0;                      // numbers the server statements
     PgStatement* streaming = nullptr;           // the statement whose rows are still arriving
     bool runInTransaction = false;              // that statement started inside a transaction
+    int nextCursor = 0;                         // numbers the statements' cursors
+    std::string pendingCloses;                  // "CLOSE c; " of cursors let go, sent with the next command
 
     ~Impl();
     // Raises "Database connection is closed" when it is.
     void CheckOpen() const;
     // Makes the statement that is still reading rows read the rest, so the connection is free.
     void FreeConnection();
-    // Runs a command without rows and without parameters (SAVEPOINT, BEGIN ...); raises its error.
-    void Command(const char* sql);
+    // Runs a command without rows and without parameters (SAVEPOINT, BEGIN ...), after the pending
+    // closes; raises its error.
+    void Command(const std::string& sql);
+    // The pending closes, taken: empty when no transaction is open (its end closed the cursors).
+    std::string TakePending();
     void Disconnect();
 };
 // clang-format on
@@ -63,8 +68,15 @@ private:
         Value value;
         BindType type = BindType::Auto;
     };
-    // The server statement for the text and the kinds of the values bound now, prepared on first use.
-    const std::string& ServerStatement();
+    // The server statement for the text (or the declaration of this statement's cursor over it) and
+    // the kinds of the values bound now, prepared on first use.
+    const std::string& ServerStatement(bool cursor);
+    std::string CursorName() const;
+    // Sends the server statement `name` with the values bound now.
+    void Send(const std::string& name);
+    // Reads the next chunk of the cursor's rows (`first`: right after the declaration).
+    void FetchChunk(bool first);
+    std::vector<Value> ReadRow(const PGresult* result, int row) const;
     // Takes the next result of the running statement; false when the statement ended.
     bool ReadResult();
     // The run has ended (its results all read): lets go of the connection and of its savepoint.
@@ -73,10 +85,13 @@ private:
     void Describe(const PGresult* result);
 
     std::shared_ptr<PgConnection::Impl> impl_;
-    std::string text_;               // the text with "$n" for its parameters
-    std::string verb_;               // the text's first word, in capitals
-    std::vector<std::string> names_; // distinct parameter names, upper-cased, "$1" first
-    std::vector<Param> params_;      // one per name
+    std::string text_;                            // the text with "$n" for its parameters
+    std::string verb_;                            // the text's first word, in capitals
+    std::vector<std::string> names_;              // distinct parameter names, upper-cased, "$1" first
+    std::vector<Param> params_;                   // one per name
+    int id_ = 0;                                  // names the statement's cursor
+    std::string cursor_;                          // the open cursor the rows come from ("" when none)
+    std::map<std::string, std::string> declared_; // kinds of values -> server statement declaring the cursor
     std::vector<ColumnInfo> columns_;
     std::vector<Oid> columnTypes_;
     std::deque<std::vector<Value>> rows_; // rows read and not yet fetched

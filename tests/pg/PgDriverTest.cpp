@@ -85,16 +85,20 @@ TEST_F(PgDriverTest, AFailedStatementInsideATransactionIsUndoneAloneAsOnOracle)
     EXPECT_THROW(Exec("insert into t values (1)"), EDatabaseError);
     EXPECT_THROW(Exec("select * from missing_table"), EDatabaseError); // fails at prepare
     Exec("insert into t values (2)");
-    // A query that fails after its first rows were read is undone alone too.
-    auto st = connection->Prepare("select 1 / (2 - g) from generate_series(1, 5) g");
+    // A query that fails after its first rows were read (inside a transaction rows come in chunks
+    // through a cursor: this one fails in its second) is undone alone too.
+    auto st = connection->Prepare("select 1 / (700 - g) from generate_series(1, 1000) g");
     st->Execute();
     std::vector<Value> row;
-    EXPECT_THROW(
-        {
-            while (st->Fetch(row)) {
-            }
-        },
-        EDatabaseError);
+    int read = 0;
+    try {
+        while (st->Fetch(row))
+            ++read;
+        ADD_FAILURE() << "no division by zero";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 1476);
+    }
+    EXPECT_GT(read, 0);
     Exec("insert into t values (3)");
     connection->Commit();
     EXPECT_FALSE(connection->InTransaction());
@@ -104,6 +108,49 @@ TEST_F(PgDriverTest, AFailedStatementInsideATransactionIsUndoneAloneAsOnOracle)
     Exec("insert into t values (4)");
     connection->Rollback();
     EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 3);
+}
+
+TEST_F(PgDriverTest, InsideATransactionQueriesInterleaveThroughCursors)
+{
+    Exec("create table t(k integer primary key)");
+    connection->StartTransaction();
+    Exec("insert into t select g from generate_series(1, 1200) g");
+    auto outer = connection->Prepare("select k from t order by k");
+    auto inner = connection->Prepare("select count(*) from t where k <= :k");
+    outer->Execute();
+    std::vector<Value> row, innerRow;
+    std::int64_t count = 0, matches = 0;
+    while (outer->Fetch(row)) {
+        // The outer rows wait on the server, not here.
+        if (++count == 1) {
+            EXPECT_EQ(Rows("select count(*) from pg_cursors where statement like '%' || 'order by k'")
+                          .at(0)
+                          .at(0)
+                          .AsInteger(),
+                      1);
+        }
+        inner->Bind("k", row[0]);
+        inner->Execute();
+        ASSERT_TRUE(inner->Fetch(innerRow));
+        matches += innerRow[0].AsInteger() == row[0].AsInteger() ? 1 : 0;
+    }
+    EXPECT_EQ(count, 1200);
+    EXPECT_EQ(matches, 1200);
+    // Left early, twice over: the cursors close with later commands and the transaction goes on.
+    outer->Execute();
+    ASSERT_TRUE(outer->Fetch(row));
+    outer->Execute();
+    ASSERT_TRUE(outer->Fetch(row));
+    outer->Reset();
+    Exec("insert into t values (0)");
+    connection->Commit();
+    EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1201);
+    // A text that ends the transaction itself.
+    connection->StartTransaction();
+    Exec("insert into t values (-1)");
+    Exec("commit");
+    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1202);
 }
 
 TEST_F(PgDriverTest, NumbersAreReadExactlyAndBoundWithoutTheLocale)
