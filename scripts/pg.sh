@@ -69,6 +69,10 @@ start_cluster() {
   chmod 755 "$root"
   as_server "$bin/initdb" -D "$root/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 --no-sync \
     >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
+  # Every login is trusted except the role zorva_password_test, which must give its password: the
+  # tests of a refused login use it.
+  { echo "local all zorva_password_test scram-sha-256"; cat "$root/data/pg_hba.conf"; } >"$root/hba.tmp"
+  as_server cp "$root/hba.tmp" "$root/data/pg_hba.conf"
   as_server "$bin/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 60 \
     -o "-c listen_addresses='' -c unix_socket_directories='$root/sock' -p $port -c fsync=off -c full_page_writes=off -c synchronous_commit=off" \
     start >/dev/null || { cat "$root/server.log" >&2; exit 1; }

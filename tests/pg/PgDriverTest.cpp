@@ -229,3 +229,52 @@ TEST(PgConnectionTest, AServerThatCannotBeReachedIsAClearError)
     EXPECT_THROW(db.Open(), EDatabaseError);
     EXPECT_FALSE(db.Connected());
 }
+
+TEST_F(PgDriverTest, ARefusedLoginAndMissingRightsAreOraclesErrors)
+{
+    // The throwaway cluster (scripts/pg.sh) asks this role, and only this one, for its password.
+    Exec("do $$ begin create role zorva_password_test login password 'right'; "
+         "exception when duplicate_object then null; end $$");
+    const std::string address = std::getenv("ZORVA_TEST_PG");
+    try {
+        PgConnection(address, "zorva_password_test", "wrong");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 1017);
+        EXPECT_EQ(e.Message().rfind("ORA-01017: invalid username/password; logon denied\n", 0), 0u)
+            << e.Message();
+    }
+    PgConnection login(address, "zorva_password_test", "right");
+    EXPECT_EQ(login.UserName(), "ZORVA_PASSWORD_TEST");
+    // The schema of the test is not the role's to read.
+    Exec("create table secret(x integer)");
+    try {
+        login.Prepare("select x from " + schema + ".secret")->Execute();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 1031) << e.Message();
+    }
+}
+
+TEST_F(PgDriverTest, AServerThatGoesAwayInTheMiddleOfARunIsAClearError)
+{
+    const std::int64_t pid = Rows("select pg_backend_pid()").at(0).at(0).AsInteger();
+    auto st =
+        connection->Prepare("select a.g from generate_series(1, 100000) a(g), generate_series(1, 100) b(g)");
+    st->Execute();
+    std::vector<Value> row;
+    ASSERT_TRUE(st->Fetch(row));
+    admin->Prepare("select pg_terminate_backend(" + std::to_string(pid) + ")")->Execute();
+    try {
+        while (st->Fetch(row)) {
+        }
+        FAIL() << "the rows went on";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 3113) << e.Message();
+        EXPECT_EQ(e.Message().rfind("ORA-03113: end-of-file on communication channel\n", 0), 0u)
+            << e.Message();
+    }
+    // Whatever comes next says the same, and closing is clean.
+    EXPECT_THROW(Exec("select 1"), EDatabaseError);
+    db.Close();
+}
