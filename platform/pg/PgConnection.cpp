@@ -22,11 +22,19 @@ void PgConnection::Impl::FreeConnection()
     if (streaming) streaming->ReadRest();
 }
 
+std::vector<std::string> PgConnection::Impl::TakePendingCursors()
+{
+    std::vector<std::string> names;
+    names.swap(pendingCloses);
+    if (!conn || PQtransactionStatus(conn) != PQTRANS_INTRANS) names.clear();
+    return names;
+}
+
 std::string PgConnection::Impl::TakePending()
 {
     std::string sql;
-    sql.swap(pendingCloses);
-    if (!conn || PQtransactionStatus(conn) != PQTRANS_INTRANS) sql.clear();
+    for (const std::string& name : TakePendingCursors())
+        sql += "CLOSE " + name + "; ";
     return sql;
 }
 

@@ -27,7 +27,7 @@ struct PgConnection::Impl {
     PgStatement* streaming = nullptr;           // the statement whose rows are still arriving
     bool runInTransaction = false;              // that statement started inside a transaction
     int nextCursor = 0;                         // numbers the statements' cursors
-    std::string pendingCloses;                  // "CLOSE c; " of cursors let go, sent with the next command
+    std::vector<std::string> pendingCloses;     // cursors let go, closed with the next command sent
 
     ~Impl();
     // Raises "Database connection is closed" when it is.
@@ -37,8 +37,10 @@ struct PgConnection::Impl {
     // Runs a command without rows and without parameters (SAVEPOINT, BEGIN ...), after the pending
     // closes; raises its error.
     void Command(const std::string& sql);
-    // The pending closes, taken: empty when no transaction is open (its end closed the cursors).
+    // The pending closes, taken, as commands ("CLOSE c; ") or as cursor names: none when no
+    // transaction is open (its end closed the cursors).
     std::string TakePending();
+    std::vector<std::string> TakePendingCursors();
     void Disconnect();
 };
 // clang-format on
@@ -68,14 +70,15 @@ private:
         Value value;
         BindType type = BindType::Auto;
     };
-    // The server statement for the text (or the declaration of this statement's cursor over it) and
-    // the kinds of the values bound now, prepared on first use.
-    const std::string& ServerStatement(bool cursor);
+    // The server statement for the text and the kinds of the values bound now, prepared on first use.
+    const std::string& ServerStatement();
     std::string CursorName() const;
     // Sends the server statement `name` with the values bound now.
     void Send(const std::string& name);
-    // Reads the next chunk of the cursor's rows (`first`: right after the declaration).
-    void FetchChunk(bool first);
+    // Declares the statement's cursor over the text and reads its first chunk.
+    void OpenCursor();
+    // Reads the next chunk of the cursor's rows.
+    void FetchChunk();
     std::vector<Value> ReadRow(const PGresult* result, int row) const;
     // Takes the next result of the running statement; false when the statement ended.
     bool ReadResult();

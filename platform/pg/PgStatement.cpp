@@ -89,7 +89,7 @@ void PgStatement::BindSlot(int slot, const Value& value, BindType type)
     p.type = type;
 }
 
-const std::string& PgStatement::ServerStatement(bool cursor)
+const std::string& PgStatement::ServerStatement()
 {
     std::string key;
     std::vector<Oid> types;
@@ -97,24 +97,21 @@ const std::string& PgStatement::ServerStatement(bool cursor)
         types.push_back(pg::ToParam(p.value, p.type).type);
         key += std::to_string(types.back()) + ",";
     }
-    // A cursor's declaration names the cursor, which is this statement's own.
-    auto& cache = cursor ? declared_ : impl_->prepared;
-    if (!cursor) key += '\n' + text_;
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
+    key += '\n' + text_;
+    auto it = impl_->prepared.find(key);
+    if (it != impl_->prepared.end()) return it->second;
     const std::string name = "zorva_" + std::to_string(++impl_->nextStatement);
-    const std::string text = cursor ? "DECLARE " + CursorName() + " NO SCROLL CURSOR FOR " + text_ : text_;
-    PGresult* result = PQprepare(impl_->conn, name.c_str(), text.c_str(), static_cast<int>(types.size()),
+    PGresult* result = PQprepare(impl_->conn, name.c_str(), text_.c_str(), static_cast<int>(types.size()),
                                  types.empty() ? nullptr : types.data());
     if (PQresultStatus(result) != PGRES_COMMAND_OK) {
         EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                                   ? pg::ErrorOf(result, verb_, text)
+                                   ? pg::ErrorOf(result, verb_, text_)
                                    : pg::ConnectionError(impl_->conn, false);
         PQclear(result);
         throw error;
     }
     PQclear(result);
-    return cache.emplace(key, name).first->second;
+    return impl_->prepared.emplace(key, name).first->second;
 }
 
 std::string PgStatement::CursorName() const
@@ -151,31 +148,20 @@ void PgStatement::Execute()
 
     PGconn* conn = impl_->conn;
     const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
+    // Out of a transaction no cursor is left to close: the end of the last one closed them all.
+    if (PQtransactionStatus(conn) == PQTRANS_IDLE) impl_->pendingCloses.clear();
+    // Inside a transaction a query reads through a cursor, a chunk of rows at a time, so that other
+    // statements run between its chunks and nothing is held whole.
+    if (inTransaction && (verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES")) {
+        OpenCursor();
+        return;
+    }
     if (inTransaction && !EndsOrMarksTransaction(verb_)) {
         impl_->Command("SAVEPOINT zorva_statement");
         savepoint_ = true;
     }
-    // Inside a transaction a query reads through a cursor, a chunk of rows at a time, so that other
-    // statements run between its chunks and nothing is held whole.
-    const bool cursor = inTransaction && (verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES");
     try {
-        const std::string& name = ServerStatement(cursor);
-        Send(name);
-        if (cursor) {
-            PGresult* result = PQgetResult(conn);
-            if (PQresultStatus(result) != PGRES_COMMAND_OK) {
-                EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                                           ? pg::ErrorOf(result, verb_, text_)
-                                           : pg::ConnectionError(conn, false);
-                PQclear(result);
-                while ((result = PQgetResult(conn)) != nullptr)
-                    PQclear(result);
-                throw error;
-            }
-            PQclear(result);
-            while ((result = PQgetResult(conn)) != nullptr)
-                PQclear(result);
-        }
+        Send(ServerStatement());
     } catch (...) {
         try {
             EndRun(true);
@@ -183,11 +169,6 @@ void PgStatement::Execute()
             // The statement's own failure is the one to report.
         }
         throw;
-    }
-    if (cursor) {
-        cursor_ = CursorName();
-        FetchChunk(true);
-        return;
     }
     PQsetSingleRowMode(conn);
     running_ = true;
@@ -197,17 +178,119 @@ void PgStatement::Execute()
     ReadResult();
 }
 
-void PgStatement::FetchChunk(bool first)
+void PgStatement::OpenCursor()
+{
+    PGconn* conn = impl_->conn;
+    // One round trip (libpq's pipeline): the closes still pending, a savepoint, the declaration
+    // (prepared with it the first time), the first chunk and the savepoint's release.
+    enum Step { Close, Savepoint, Prepare, Declare, Fetch, Release };
+    std::vector<Step> steps;
+    std::vector<Oid> types;
+    std::string key;
+    for (const Param& p : params_) {
+        types.push_back(pg::ToParam(p.value, p.type).type);
+        key += std::to_string(types.back()) + ",";
+    }
+    const auto known = declared_.find(key);
+    const std::string name =
+        known != declared_.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
+    const std::string declaration = "DECLARE " + CursorName() + " NO SCROLL CURSOR FOR " + text_;
+    const std::string fetch = "FETCH FORWARD " + std::to_string(kChunkRows) + " FROM " + CursorName();
+    std::vector<pg::ParamText> texts;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    texts.reserve(params_.size());
+    for (const Param& p : params_) {
+        texts.push_back(pg::ToParam(p.value, p.type));
+        const pg::ParamText& t = texts.back();
+        values.push_back(t.null ? nullptr : t.text.c_str());
+        lengths.push_back(static_cast<int>(t.text.size()));
+        formats.push_back(t.binary ? 1 : 0);
+    }
+    auto command = [&](const std::string& sql) {
+        return PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    bool sent = PQenterPipelineMode(conn);
+    for (const std::string& c : impl_->TakePendingCursors()) {
+        sent = sent && command("CLOSE " + c);
+        steps.push_back(Close);
+    }
+    sent = sent && command("SAVEPOINT zorva_statement");
+    steps.push_back(Savepoint);
+    if (known == declared_.end()) {
+        sent = sent && PQsendPrepare(conn, name.c_str(), declaration.c_str(), static_cast<int>(types.size()),
+                                     types.empty() ? nullptr : types.data());
+        steps.push_back(Prepare);
+    }
+    sent = sent && PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(values.size()), values.data(),
+                                       lengths.data(), formats.data(), 0);
+    steps.push_back(Declare);
+    sent = sent && command(fetch);
+    steps.push_back(Fetch);
+    sent = sent && command("RELEASE SAVEPOINT zorva_statement");
+    steps.push_back(Release);
+    sent = sent && PQpipelineSync(conn);
+
+    std::exception_ptr error;
+    bool savepointSet = false, prepared = false;
+    int received = 0;
+    if (!sent) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
+    for (size_t k = 0; sent && k < steps.size(); ++k) {
+        // Each step's results end with a null one.
+        while (PGresult* result = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_TUPLES_OK) {
+                if (columns_.empty()) Describe(result);
+                received = PQntuples(result);
+                for (int r = 0; r < received; ++r)
+                    rows_.push_back(ReadRow(result, r));
+            } else if (status == PGRES_COMMAND_OK) {
+                if (steps[k] == Savepoint) savepointSet = true;
+                if (steps[k] == Prepare) prepared = true;
+            } else if (status != PGRES_PIPELINE_ABORTED && !error) {
+                const std::string& sql = steps[k] == Prepare || steps[k] == Declare ? declaration : text_;
+                error = std::make_exception_ptr(PQresultErrorField(result, PG_DIAG_SQLSTATE)
+                                                    ? pg::ErrorOf(result, verb_, sql)
+                                                    : pg::ConnectionError(conn, false));
+            }
+            PQclear(result);
+        }
+    }
+    // The pipeline ends with its sync.
+    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        PQclear(result);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+    if (prepared) declared_.emplace(key, name);
+    if (error) {
+        rows_.clear();
+        if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+            savepoint_ = true;
+            try {
+                EndRun(true);
+            } catch (...) {
+                // The statement's own failure is the one to report.
+            }
+        }
+        std::rethrow_exception(error);
+    }
+    if (received == kChunkRows)
+        cursor_ = CursorName();
+    else
+        impl_->pendingCloses.push_back(CursorName());
+}
+
+void PgStatement::FetchChunk()
 {
     impl_->CheckOpen();
     impl_->FreeConnection();
     PGconn* conn = impl_->conn;
-    // One round trip: the chunk inside a savepoint of its own (the first one's was set before the
-    // cursor was declared), so a failure in the middle of the rows leaves the transaction usable.
-    std::string sql = impl_->TakePending();
-    if (!first) sql += "SAVEPOINT zorva_statement; ";
-    sql += "FETCH FORWARD " + std::to_string(kChunkRows) + " FROM " + cursor_ +
-           "; RELEASE SAVEPOINT zorva_statement";
+    // One round trip: the chunk inside a savepoint of its own, so a failure in the middle of the rows
+    // leaves the transaction usable.
+    std::string sql = impl_->TakePending() + "SAVEPOINT zorva_statement; FETCH FORWARD " +
+                      std::to_string(kChunkRows) + " FROM " + cursor_ + "; RELEASE SAVEPOINT zorva_statement";
     savepoint_ = true;
     int received = 0;
     std::exception_ptr error;
@@ -241,7 +324,7 @@ void PgStatement::FetchChunk(bool first)
     }
     savepoint_ = false;
     if (received < kChunkRows) {
-        impl_->pendingCloses += "CLOSE " + cursor_ + "; ";
+        impl_->pendingCloses.push_back(cursor_);
         cursor_.clear();
     }
 }
@@ -333,7 +416,7 @@ bool PgStatement::Fetch(std::vector<Value>& row)
             std::rethrow_exception(error);
         }
         if (!cursor_.empty()) {
-            FetchChunk(false);
+            FetchChunk();
             if (rows_.empty()) return false;
         } else if (!running_ || !ReadResult()) {
             return false;
@@ -360,7 +443,7 @@ void PgStatement::Reset()
     pendingError_ = nullptr;
     if (!cursor_.empty()) {
         // Closed with the next command the connection sends: no round trip of its own.
-        impl_->pendingCloses += "CLOSE " + cursor_ + "; ";
+        impl_->pendingCloses.push_back(cursor_);
         cursor_.clear();
     }
     if (!running_) return;

@@ -145,9 +145,15 @@ TEST_F(PgDriverTest, InsideATransactionQueriesInterleaveThroughCursors)
     Exec("insert into t values (0)");
     connection->Commit();
     EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1201);
-    // A text that ends the transaction itself.
+    // Texts that end and begin a transaction themselves, a cursor left open across them.
     connection->StartTransaction();
     Exec("insert into t values (-1)");
+    outer->Execute();
+    ASSERT_TRUE(outer->Fetch(row));
+    outer->Reset();
+    Exec("commit");
+    Exec("begin");
+    EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1202);
     Exec("commit");
     EXPECT_FALSE(connection->InTransaction());
     EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1202);
