@@ -184,7 +184,15 @@ EDatabaseError ConnectionError(const PGconn* conn, bool connecting)
     if (connecting && conn && PQconnectionUsedPassword(conn))
         return Make(1017, "invalid username/password; logon denied", server);
     if (connecting) return Make(12541, "TNS:no listener", server);
+    // A connection still up refused what it was asked on our side (libpq's own limits).
+    if (conn && PQstatus(conn) == CONNECTION_OK)
+        return Make(600, "internal error code, arguments: [libpq]", server);
     return Make(3113, "end-of-file on communication channel", server);
+}
+
+EDatabaseError OracleError(int ora, const std::string& text, const std::string& technical)
+{
+    return Make(ora, text, technical);
 }
 
 } // namespace zorva::pg

@@ -112,6 +112,8 @@ namespace pg {
 EDatabaseError ErrorOf(const PGresult* result, const std::string& verb, const std::string& text);
 // The Oracle error for a connection that failed or broke (no result to read).
 EDatabaseError ConnectionError(const PGconn* conn, bool connecting);
+// "ORA-nnnnn: text", the technical text on the next line when there is one.
+EDatabaseError OracleError(int ora, const std::string& text, const std::string& technical);
 
 // A value as libpq's text for a parameter of the given kind; `binary` says whether it goes as bytes.
 struct ParamText {

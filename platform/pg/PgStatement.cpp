@@ -44,6 +44,9 @@ PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::st
     : impl_(std::move(impl)), verb_(FirstWord(sql))
 {
     id_ = ++impl_->nextCursor;
+    // libpq reads a text up to its first NUL: what follows would silently not run.
+    if (sql.find('\0') != std::string::npos)
+        throw pg::OracleError(911, "invalid character", "the text holds a NUL character");
     // Each distinct name (any letter case) becomes one "$n", numbered in order of first appearance.
     size_t from = 0;
     for (const ParamOccurrence& p : FindParamOccurrences(sql)) {

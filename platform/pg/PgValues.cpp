@@ -132,6 +132,9 @@ ParamText ToParam(const Value& value, BindType type)
         if (p.text.empty()) p.null = true;
         break;
     }
+    // A text parameter ends at its first NUL for libpq, and the server stores none.
+    if (!p.binary && p.text.find('\0') != std::string::npos)
+        throw OracleError(911, "invalid character", "a value holds a NUL character");
     return p;
 }
 

@@ -76,6 +76,28 @@ TEST_F(PgDriverTest, ServerErrorsComeInOracleWordsWithTheServersTextAfter)
     }
 }
 
+TEST_F(PgDriverTest, ANulCharacterIsRefusedNotCutShort)
+{
+    Exec("create table t(k integer, s text)");
+    Exec("insert into t values (1, 'a')");
+    // Cut at the NUL, the text would delete every row.
+    try {
+        Exec(std::string("delete from t") + '\0' + " where k = 2");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 911);
+    }
+    auto insert = connection->Prepare("insert into t values (2, :s)");
+    insert->Bind("s", Value(std::string("a\0b", 3)));
+    try {
+        insert->Execute();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 911);
+    }
+    EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1);
+}
+
 TEST_F(PgDriverTest, AFailedStatementInsideATransactionIsUndoneAloneAsOnOracle)
 {
     Exec("create table t(k integer primary key)");
