@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and running the main job need on Debian 12 (run as root), and the comma
 # locale pt_BR.UTF-8 of our users. With --tests, also what the test suite needs (GoogleTest, the PDF
-# reader and the X server the tests use). Quiet when all is there.
+# reader, the X server the tests use and the PostgreSQL server their throwaway cluster runs).
+# Quiet when all is there.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libcups2-dev libsqlite3-dev libssl-dev fonts-liberation2 locales)
+pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libcups2-dev libsqlite3-dev libssl-dev libpq-dev fonts-liberation2 locales)
 if [ "${1:-}" = --tests ]; then
-  pkgs+=(libgtest-dev libgmock-dev googletest poppler-utils xvfb xauth cups printer-driver-cups-pdf)
+  pkgs+=(libgtest-dev libgmock-dev googletest poppler-utils xvfb xauth cups printer-driver-cups-pdf postgresql)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

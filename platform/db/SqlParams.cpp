@@ -16,6 +16,18 @@ bool IsNameChar(unsigned char c)
 std::vector<std::string> ParseParamNames(std::string_view sql)
 {
     std::vector<std::string> names;
+    for (auto& p : FindParamOccurrences(sql)) {
+        bool seen = false;
+        for (const auto& existing : names)
+            if (SameText(existing, p.Name)) seen = true;
+        if (!seen) names.push_back(std::move(p.Name));
+    }
+    return names;
+}
+
+std::vector<ParamOccurrence> FindParamOccurrences(std::string_view sql)
+{
+    std::vector<ParamOccurrence> found;
     const size_t n = sql.size();
     size_t i = 0;
     while (i < n) {
@@ -45,19 +57,14 @@ std::vector<std::string> ParseParamNames(std::string_view sql)
             size_t j = i + 1;
             while (j < n && IsNameChar(static_cast<unsigned char>(sql[j])))
                 ++j;
-            if (j > i + 1 && !previousIsColon) {
-                std::string name(sql.substr(i + 1, j - i - 1));
-                bool seen = false;
-                for (const auto& existing : names)
-                    if (SameText(existing, name)) seen = true;
-                if (!seen) names.push_back(std::move(name));
-            }
+            if (j > i + 1 && !previousIsColon)
+                found.push_back({i, j - i, std::string(sql.substr(i + 1, j - i - 1))});
             i = j == i + 1 ? i + 1 : j;
         } else {
             ++i;
         }
     }
-    return names;
+    return found;
 }
 
 } // namespace zorva

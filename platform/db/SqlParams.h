@@ -11,4 +11,15 @@ namespace zorva {
 
 std::vector<std::string> ParseParamNames(std::string_view sql);
 
+// One occurrence of a parameter in a text: where its ":" stands, how long ":name" is, and the name.
+struct ParamOccurrence {
+    size_t Offset;
+    size_t Length;
+    std::string Name;
+};
+
+// Every occurrence of every parameter, in text order, found by the same rules (a driver that writes
+// parameters its engine's own way replaces these spans).
+std::vector<ParamOccurrence> FindParamOccurrences(std::string_view sql);
+
 } // namespace zorva

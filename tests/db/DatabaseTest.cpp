@@ -27,7 +27,7 @@ class DatabaseContract : public ContractFixture {};
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DatabaseContract,
-                         ::testing::Values(test::kSqliteTraits, test::kOracleTraits),
+                         ::testing::Values(test::kSqliteTraits, test::kOracleTraits, test::kPgTraits),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_P(DatabaseContract, OwnLoginRunsAfterConnectAdoptionDoesNot)

@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         ContractFixture::SetUp();
+        if (IsSkipped()) return;
         Exec("create table item(id integer primary key, name text, price numeric, born date, photo blob)");
         Exec("insert into item values (1, 'alpha', 10.5, '2024-01-31 14:30:00', null)");
         Exec("insert into item values (2, 'beta', null, '2024-02-01 00:00:00', null)");
@@ -46,7 +47,7 @@ protected:
     Query q{&session};
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest, ::testing::Values(test::kSqliteTraits, test::kOracleTraits),
+INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest, ::testing::Values(test::kSqliteTraits, test::kOracleTraits, test::kPgTraits),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_P(QueryTest, ANameUsedThreeTimesTakesOneValue)

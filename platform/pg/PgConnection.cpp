@@ -1,0 +1,159 @@
+// The connection of the driver "POSTGRESQL" (PgDriver.h): login, the session's settings, the
+// transaction, and the driver's registration.
+#include "platform/pg/PgPrivate.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
+
+namespace zorva {
+
+PgConnection::Impl::~Impl()
+{
+    Disconnect();
+}
+
+void PgConnection::Impl::CheckOpen() const
+{
+    if (!conn) throw EDatabaseError("Database connection is closed");
+}
+
+void PgConnection::Impl::FreeConnection()
+{
+    if (streaming) streaming->ReadRest();
+}
+
+std::vector<std::string> PgConnection::Impl::TakePendingCursors()
+{
+    std::vector<std::string> names;
+    names.swap(pendingCloses);
+    if (!conn || PQtransactionStatus(conn) != PQTRANS_INTRANS) names.clear();
+    return names;
+}
+
+std::string PgConnection::Impl::TakePending()
+{
+    std::string sql;
+    for (const std::string& name : TakePendingCursors())
+        sql += "CLOSE " + name + "; ";
+    return sql;
+}
+
+void PgConnection::Impl::Command(const std::string& sql)
+{
+    CheckOpen();
+    FreeConnection();
+    PGresult* result = PQexec(conn, (TakePending() + sql).c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        PQclear(result);
+        return;
+    }
+    EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
+                               ? pg::ErrorOf(result, "", sql)
+                               : pg::ConnectionError(conn, false);
+    PQclear(result);
+    throw error;
+}
+
+void PgConnection::Impl::Disconnect()
+{
+    if (conn) PQfinish(conn);
+    conn = nullptr;
+    streaming = nullptr;
+    prepared.clear();
+    pendingCloses.clear();
+}
+
+PgConnection::PgConnection(const std::string& conninfo, const std::string& user, const std::string& password)
+    : impl_(std::make_shared<Impl>())
+{
+    // The address comes first and is expanded (URI or key=value); what follows overrides it.
+    std::vector<const char*> keys{"dbname", "fallback_application_name", "client_encoding"};
+    std::vector<const char*> values{conninfo.c_str(), "zorva", "UTF8"};
+    if (!user.empty()) {
+        keys.push_back("user");
+        values.push_back(user.c_str());
+    }
+    if (!password.empty()) {
+        keys.push_back("password");
+        values.push_back(password.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        EDatabaseError error = pg::ConnectionError(conn, true);
+        if (conn) PQfinish(conn);
+        throw error;
+    }
+    impl_->conn = conn;
+    // The server's notices ("drop cascades to ...") are not errors and are nobody's output.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    impl_->user = PQuser(conn);
+    // The forms this driver reads values in, whatever the server's defaults.
+    impl_->Command("SET datestyle TO ISO; SET bytea_output TO hex; SET extra_float_digits TO 1");
+}
+
+PgConnection::~PgConnection()
+{
+    Close();
+}
+
+std::unique_ptr<Statement> PgConnection::Prepare(const std::string& sql)
+{
+    impl_->CheckOpen();
+    return std::make_unique<PgStatement>(impl_, sql);
+}
+
+bool PgConnection::IsOpen() const
+{
+    return impl_->conn != nullptr;
+}
+
+void PgConnection::Close()
+{
+    impl_->Disconnect();
+}
+
+std::string PgConnection::UserName() const
+{
+    return UpperAscii(impl_->user);
+}
+
+void PgConnection::StartTransaction()
+{
+    impl_->Command("BEGIN");
+}
+
+void PgConnection::Commit()
+{
+    impl_->Command("COMMIT");
+}
+
+void PgConnection::Rollback()
+{
+    impl_->Command("ROLLBACK");
+}
+
+bool PgConnection::InTransaction() const
+{
+    if (!impl_->conn) return false;
+    const PGTransactionStatusType status = PQtransactionStatus(impl_->conn);
+    if (status == PQTRANS_ACTIVE) return impl_->runInTransaction;
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+std::unique_ptr<Connection> PgDriver::Connect(const Strings& params)
+{
+    const std::string address = params.Values("SERVER NAME");
+    if (address.empty()) throw EDatabaseError("No server address (SERVER NAME) for the driver POSTGRESQL");
+    return std::make_unique<PgConnection>(address, params.Values("USER NAME"), params.Values("PASSWORD"));
+}
+
+void RegisterPgDriver()
+{
+    RegisterDriver("POSTGRESQL", [] { return std::make_unique<PgDriver>(); });
+}
+
+} // namespace zorva

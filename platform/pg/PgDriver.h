@@ -1,0 +1,74 @@
+// The driver "POSTGRESQL": a PostgreSQL server through libpq, behind the platform's driver contract
+// (platform/db/Driver.h), so that a database object opens a server as it opens a file.
+//
+// Parameters of Connect: "SERVER NAME" is libpq's own address, a URI
+// ("postgresql://host/db", "postgresql:///db?host=/run/sockets&port=5433") or "key=value" pairs
+// ("host=db1 dbname=zorva"); "USER NAME" and "PASSWORD", when given, override the address's user and
+// password. A password is best left to libpq's password file (~/.pgpass) or the user's settings,
+// never a command line.
+//
+// Texts are sent as written, with named parameters (":name", ":1") rewritten to "$n", one number per
+// distinct name. Each text is prepared on the server once per connection and per kind of the bound
+// values (integer as int8, float as numeric, date as timestamp, blob as bytea, text untyped so the
+// server reads it as whatever it is compared with); an empty text binds as NULL, as on Oracle.
+//
+// Rows are never held whole. Inside a transaction a query reads through a cursor of its own, 500
+// rows a round trip, so any number of queries interleave (a report reads its main query forward
+// while its per-row queries run). Outside one, rows arrive one at a time (libpq's single-row mode);
+// as the server runs one command at a time, a statement that needs the connection while another
+// still has rows to give makes that one read the rest of its rows first. A query left early is
+// closed without a round trip of its own (its CLOSE goes with the next command).
+//
+// Values: integers and NUMERIC without a fraction as 64-bit integers (exact), other numbers as
+// doubles read without the process locale, timestamps and dates as DateTime, bytea as a blob.
+//
+// Errors are EDatabaseError in Oracle's words, classified by SQLSTATE ("ORA-00942: table or view does
+// not exist" for 42P01 ...), the ORA number as the native code, and the server's own message on the
+// line after it.
+//
+// Transactions. Outside a transaction each statement commits by itself. Inside one (a "BEGIN" text or
+// StartTransaction) each statement runs in a savepoint of its own, so a failed statement is undone
+// alone and the transaction goes on, as Oracle's statement-level rollback does.
+#pragma once
+
+#include "platform/db/Driver.h"
+
+#include <memory>
+#include <string>
+
+namespace zorva {
+
+class PgConnection : public Connection {
+public:
+    // Logs in with libpq's `conninfo` (URI or key=value); `user` and `password` override it when not
+    // empty. Raises EDatabaseError when the server cannot be reached or refuses the login.
+    PgConnection(const std::string& conninfo, const std::string& user, const std::string& password);
+    ~PgConnection() override;
+
+    std::unique_ptr<Statement> Prepare(const std::string& sql) override;
+    bool IsOpen() const override;
+    void Close() override;
+    // The login user in capitals, as Oracle names users.
+    std::string UserName() const override;
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+class PgDriver : public Driver {
+public:
+    std::string Name() const override { return "POSTGRESQL"; }
+    std::unique_ptr<Connection> Connect(const Strings& params) override;
+};
+
+// Registers the driver under the name "POSTGRESQL"; calling it again changes nothing.
+void RegisterPgDriver();
+
+} // namespace zorva

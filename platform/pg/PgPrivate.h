@@ -1,0 +1,132 @@
+// What the files of the PostgreSQL driver share (PgDriver.h describes the driver): the connection's
+// state, the statement, the error map and the conversions between values and libpq's text.
+#pragma once
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/Driver.h"
+#include "platform/pg/PgDriver.h"
+
+#include <libpq-fe.h>
+
+#include <deque>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zorva {
+
+class PgStatement;
+
+// clang-format off
+struct PgConnection::Impl {
+    PGconn* conn = nullptr;                     // none once closed
+    std::string user;                           // the login user, as the server names it
+    std::map<std::string, std::string> prepared; // text and kinds of its values -> server statement name
+    int nextStatement = 0;                      // numbers the server statements
+    PgStatement* streaming = nullptr;           // the statement whose rows are still arriving
+    bool runInTransaction = false;              // that statement started inside a transaction
+    int nextCursor = 0;                         // numbers the statements' cursors
+    std::vector<std::string> pendingCloses;     // cursors let go, closed with the next command sent
+
+    ~Impl();
+    // Raises "Database connection is closed" when it is.
+    void CheckOpen() const;
+    // Makes the statement that is still reading rows read the rest, so the connection is free.
+    void FreeConnection();
+    // Runs a command without rows and without parameters (SAVEPOINT, BEGIN ...), after the pending
+    // closes; raises its error.
+    void Command(const std::string& sql);
+    // The pending closes, taken, as commands ("CLOSE c; ") or as cursor names: none when no
+    // transaction is open (its end closed the cursors).
+    std::string TakePending();
+    std::vector<std::string> TakePendingCursors();
+    void Disconnect();
+};
+// clang-format on
+
+class PgStatement : public Statement {
+public:
+    PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql);
+    ~PgStatement() override;
+
+    const std::vector<std::string>& ParamNames() const override { return names_; }
+    void Bind(std::string_view name, const Value& value, BindType type) override;
+    int ParamSlot(std::string_view name) const override;
+    void BindSlot(int slot, const Value& value, BindType type) override;
+    void Execute() override;
+    int ColumnCount() const override { return static_cast<int>(columns_.size()); }
+    const ColumnInfo& Column(int index) const override { return columns_.at(static_cast<size_t>(index)); }
+    bool Fetch(std::vector<Value>& row) override;
+    std::int64_t RowsAffected() const override { return rowsAffected_; }
+    void Reset() override;
+
+    // Reads every row still to come into the statement's own buffer (the connection is wanted).
+    void ReadRest();
+
+private:
+    // What Execute sends for one parameter.
+    struct Param {
+        Value value;
+        BindType type = BindType::Auto;
+    };
+    // The server statement for the text and the kinds of the values bound now, prepared on first use.
+    const std::string& ServerStatement();
+    std::string CursorName() const;
+    // Sends the server statement `name` with the values bound now.
+    void Send(const std::string& name);
+    // Declares the statement's cursor over the text and reads its first chunk.
+    void OpenCursor();
+    // Reads the next chunk of the cursor's rows.
+    void FetchChunk();
+    std::vector<Value> ReadRow(const PGresult* result, int row) const;
+    // Takes the next result of the running statement; false when the statement ended.
+    bool ReadResult();
+    // The run has ended (its results all read): lets go of the connection and of its savepoint.
+    void EndRun(bool failed);
+    [[noreturn]] void FailRun(PGresult* result);
+    void Describe(const PGresult* result);
+
+    std::shared_ptr<PgConnection::Impl> impl_;
+    std::string text_;                            // the text with "$n" for its parameters
+    std::string verb_;                            // the text's first word, in capitals
+    std::vector<std::string> names_;              // distinct parameter names, upper-cased, "$1" first
+    std::vector<Param> params_;                   // one per name
+    int id_ = 0;                                  // names the statement's cursor
+    std::string cursor_;                          // the open cursor the rows come from ("" when none)
+    std::map<std::string, std::string> declared_; // kinds of values -> server statement declaring the cursor
+    std::vector<ColumnInfo> columns_;
+    std::vector<Oid> columnTypes_;
+    std::deque<std::vector<Value>> rows_; // rows read and not yet fetched
+    std::exception_ptr pendingError_;     // a failure met while reading ahead, raised when fetched
+    bool running_ = false;                // rows may still arrive from the server
+    bool savepoint_ = false;              // the run is inside a savepoint of its own
+    std::int64_t rowsAffected_ = 0;
+};
+
+namespace pg {
+
+// The Oracle error for a failed result (its SQLSTATE decides), with the server's text on the line
+// after it. `verb` is the statement's first word (a foreign key fails one way on DELETE); `text` is
+// what was sent (the server points into it at the name it did not know).
+EDatabaseError ErrorOf(const PGresult* result, const std::string& verb, const std::string& text);
+// The Oracle error for a connection that failed or broke (no result to read).
+EDatabaseError ConnectionError(const PGconn* conn, bool connecting);
+// "ORA-nnnnn: text", the technical text on the next line when there is one.
+EDatabaseError OracleError(int ora, const std::string& text, const std::string& technical);
+
+// A value as libpq's text for a parameter of the given kind; `binary` says whether it goes as bytes.
+struct ParamText {
+    Oid type = 0; // 0: the server decides
+    bool null = false;
+    bool binary = false;
+    std::string text;
+};
+ParamText ToParam(const Value& value, BindType type);
+
+FieldType FieldTypeOf(Oid type, int modifier);
+// A value of a row in libpq's text form.
+Value FromText(const char* text, int length, Oid type);
+
+} // namespace pg
+} // namespace zorva

@@ -1,0 +1,476 @@
+// A statement of the driver "POSTGRESQL" (PgDriver.h): its text with "$n" parameters, the values
+// bound, one run at a time in libpq's single-row mode, and the savepoint that gives a statement
+// inside a transaction Oracle's statement-level rollback.
+#include "platform/pg/PgPrivate.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
+#include "platform/db/SqlParams.h"
+
+#include <cstdlib>
+
+namespace zorva {
+namespace {
+
+// Rows a Reset reads and drops before it asks the server to stop sending: a short rest is cheaper
+// to read than a cancel request, which opens a connection of its own.
+constexpr int kRowsBeforeCancel = 200;
+// Rows a cursor's fetch brings at once.
+constexpr int kChunkRows = 500;
+
+std::string FirstWord(const std::string& sql)
+{
+    size_t i = 0;
+    while (i < sql.size() &&
+           (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\n' || sql[i] == '\r' || sql[i] == '('))
+        ++i;
+    size_t j = i;
+    while (j < sql.size() && ((sql[j] >= 'a' && sql[j] <= 'z') || (sql[j] >= 'A' && sql[j] <= 'Z')))
+        ++j;
+    return UpperAscii(sql.substr(i, j - i));
+}
+
+// Texts that begin, end or mark a transaction themselves run outside the statement's savepoint.
+bool EndsOrMarksTransaction(const std::string& verb)
+{
+    for (const char* v : {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE"})
+        if (verb == v) return true;
+    return false;
+}
+
+} // namespace
+
+PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql)
+    : impl_(std::move(impl)), verb_(FirstWord(sql))
+{
+    id_ = ++impl_->nextCursor;
+    // libpq reads a text up to its first NUL: what follows would silently not run.
+    if (sql.find('\0') != std::string::npos)
+        throw pg::OracleError(911, "invalid character", "the text holds a NUL character");
+    // Each distinct name (any letter case) becomes one "$n", numbered in order of first appearance.
+    size_t from = 0;
+    for (const ParamOccurrence& p : FindParamOccurrences(sql)) {
+        const std::string name = UpperAscii(p.Name);
+        size_t slot = 0;
+        while (slot < names_.size() && names_[slot] != name)
+            ++slot;
+        if (slot == names_.size()) names_.push_back(name);
+        text_.append(sql, from, p.Offset - from);
+        text_ += "$" + std::to_string(slot + 1);
+        from = p.Offset + p.Length;
+    }
+    text_.append(sql, from, std::string::npos);
+    params_.resize(names_.size());
+}
+
+PgStatement::~PgStatement()
+{
+    try {
+        Reset();
+    } catch (...) {
+        // A connection that broke while this statement still had rows: nothing is left to end.
+    }
+}
+
+int PgStatement::ParamSlot(std::string_view name) const
+{
+    for (size_t k = 0; k < names_.size(); ++k)
+        if (SameText(names_[k], name)) return static_cast<int>(k);
+    return -1;
+}
+
+void PgStatement::Bind(std::string_view name, const Value& value, BindType type)
+{
+    const int slot = ParamSlot(name);
+    if (slot >= 0) BindSlot(slot, value, type);
+}
+
+void PgStatement::BindSlot(int slot, const Value& value, BindType type)
+{
+    Param& p = params_.at(static_cast<size_t>(slot));
+    p.value = value;
+    p.type = type;
+}
+
+const std::string& PgStatement::ServerStatement()
+{
+    std::string key;
+    std::vector<Oid> types;
+    for (const Param& p : params_) {
+        types.push_back(pg::ToParam(p.value, p.type).type);
+        key += std::to_string(types.back()) + ",";
+    }
+    key += '\n' + text_;
+    auto it = impl_->prepared.find(key);
+    if (it != impl_->prepared.end()) return it->second;
+    const std::string name = "zorva_" + std::to_string(++impl_->nextStatement);
+    PGresult* result = PQprepare(impl_->conn, name.c_str(), text_.c_str(), static_cast<int>(types.size()),
+                                 types.empty() ? nullptr : types.data());
+    if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+        EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
+                                   ? pg::ErrorOf(result, verb_, text_)
+                                   : pg::ConnectionError(impl_->conn, false);
+        PQclear(result);
+        throw error;
+    }
+    PQclear(result);
+    return impl_->prepared.emplace(key, name).first->second;
+}
+
+std::string PgStatement::CursorName() const
+{
+    return "zorva_cursor_" + std::to_string(id_);
+}
+
+void PgStatement::Send(const std::string& name)
+{
+    std::vector<pg::ParamText> texts;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    texts.reserve(params_.size());
+    for (const Param& p : params_) {
+        texts.push_back(pg::ToParam(p.value, p.type));
+        const pg::ParamText& t = texts.back();
+        values.push_back(t.null ? nullptr : t.text.c_str());
+        lengths.push_back(static_cast<int>(t.text.size()));
+        formats.push_back(t.binary ? 1 : 0);
+    }
+    if (!PQsendQueryPrepared(impl_->conn, name.c_str(), static_cast<int>(values.size()), values.data(),
+                             lengths.data(), formats.data(), 0))
+        throw pg::ConnectionError(impl_->conn, false);
+}
+
+void PgStatement::Execute()
+{
+    impl_->CheckOpen();
+    Reset();
+    impl_->FreeConnection();
+    columns_.clear();
+    columnTypes_.clear();
+    rowsAffected_ = 0;
+
+    PGconn* conn = impl_->conn;
+    const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
+    // Out of a transaction no cursor is left to close: the end of the last one closed them all.
+    if (PQtransactionStatus(conn) == PQTRANS_IDLE) impl_->pendingCloses.clear();
+    // Inside a transaction a query reads through a cursor, a chunk of rows at a time, so that other
+    // statements run between its chunks and nothing is held whole.
+    if (inTransaction && (verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES")) {
+        OpenCursor();
+        return;
+    }
+    if (inTransaction && !EndsOrMarksTransaction(verb_)) {
+        impl_->Command("SAVEPOINT zorva_statement");
+        savepoint_ = true;
+    }
+    try {
+        Send(ServerStatement());
+    } catch (...) {
+        try {
+            EndRun(true);
+        } catch (...) {
+            // The statement's own failure is the one to report.
+        }
+        throw;
+    }
+    PQsetSingleRowMode(conn);
+    running_ = true;
+    impl_->streaming = this;
+    impl_->runInTransaction = inTransaction;
+    // The first result tells whether the statement runs at all; a query that fails fails here.
+    ReadResult();
+}
+
+void PgStatement::OpenCursor()
+{
+    PGconn* conn = impl_->conn;
+    // One round trip (libpq's pipeline): the closes still pending, a savepoint, the declaration
+    // (prepared with it the first time), the first chunk and the savepoint's release.
+    enum Step { Close, Savepoint, Prepare, Declare, Fetch, Release };
+    std::vector<Step> steps;
+    std::vector<Oid> types;
+    std::string key;
+    for (const Param& p : params_) {
+        types.push_back(pg::ToParam(p.value, p.type).type);
+        key += std::to_string(types.back()) + ",";
+    }
+    const auto known = declared_.find(key);
+    const std::string name =
+        known != declared_.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
+    const std::string declaration = "DECLARE " + CursorName() + " NO SCROLL CURSOR FOR " + text_;
+    const std::string fetch = "FETCH FORWARD " + std::to_string(kChunkRows) + " FROM " + CursorName();
+    std::vector<pg::ParamText> texts;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    texts.reserve(params_.size());
+    for (const Param& p : params_) {
+        texts.push_back(pg::ToParam(p.value, p.type));
+        const pg::ParamText& t = texts.back();
+        values.push_back(t.null ? nullptr : t.text.c_str());
+        lengths.push_back(static_cast<int>(t.text.size()));
+        formats.push_back(t.binary ? 1 : 0);
+    }
+    auto command = [&](const std::string& sql) {
+        return PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    bool sent = PQenterPipelineMode(conn);
+    for (const std::string& c : impl_->TakePendingCursors()) {
+        sent = sent && command("CLOSE " + c);
+        steps.push_back(Close);
+    }
+    sent = sent && command("SAVEPOINT zorva_statement");
+    steps.push_back(Savepoint);
+    if (known == declared_.end()) {
+        sent = sent && PQsendPrepare(conn, name.c_str(), declaration.c_str(), static_cast<int>(types.size()),
+                                     types.empty() ? nullptr : types.data());
+        steps.push_back(Prepare);
+    }
+    sent = sent && PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(values.size()), values.data(),
+                                       lengths.data(), formats.data(), 0);
+    steps.push_back(Declare);
+    sent = sent && command(fetch);
+    steps.push_back(Fetch);
+    sent = sent && command("RELEASE SAVEPOINT zorva_statement");
+    steps.push_back(Release);
+    sent = sent && PQpipelineSync(conn);
+
+    std::exception_ptr error;
+    bool savepointSet = false, prepared = false;
+    int received = 0;
+    if (!sent) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
+    for (size_t k = 0; sent && k < steps.size(); ++k) {
+        // Each step's results end with a null one.
+        while (PGresult* result = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_TUPLES_OK) {
+                if (columns_.empty()) Describe(result);
+                received = PQntuples(result);
+                for (int r = 0; r < received; ++r)
+                    rows_.push_back(ReadRow(result, r));
+            } else if (status == PGRES_COMMAND_OK) {
+                if (steps[k] == Savepoint) savepointSet = true;
+                if (steps[k] == Prepare) prepared = true;
+            } else if (status != PGRES_PIPELINE_ABORTED && !error) {
+                const std::string& sql = steps[k] == Prepare || steps[k] == Declare ? declaration : text_;
+                error = std::make_exception_ptr(PQresultErrorField(result, PG_DIAG_SQLSTATE)
+                                                    ? pg::ErrorOf(result, verb_, sql)
+                                                    : pg::ConnectionError(conn, false));
+            }
+            PQclear(result);
+        }
+    }
+    // The pipeline ends with its sync.
+    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        PQclear(result);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+    if (prepared) declared_.emplace(key, name);
+    if (error) {
+        rows_.clear();
+        if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+            savepoint_ = true;
+            try {
+                EndRun(true);
+            } catch (...) {
+                // The statement's own failure is the one to report.
+            }
+        }
+        std::rethrow_exception(error);
+    }
+    if (received == kChunkRows)
+        cursor_ = CursorName();
+    else
+        impl_->pendingCloses.push_back(CursorName());
+}
+
+void PgStatement::FetchChunk()
+{
+    impl_->CheckOpen();
+    impl_->FreeConnection();
+    PGconn* conn = impl_->conn;
+    // One round trip: the chunk inside a savepoint of its own, so a failure in the middle of the rows
+    // leaves the transaction usable.
+    std::string sql = impl_->TakePending() + "SAVEPOINT zorva_statement; FETCH FORWARD " +
+                      std::to_string(kChunkRows) + " FROM " + cursor_ + "; RELEASE SAVEPOINT zorva_statement";
+    savepoint_ = true;
+    int received = 0;
+    std::exception_ptr error;
+    const bool sent = PQsendQuery(conn, sql.c_str());
+    if (!sent) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
+    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK) {
+            if (columns_.empty()) Describe(result);
+            received = PQntuples(result);
+            for (int r = 0; r < received; ++r)
+                rows_.push_back(ReadRow(result, r));
+        } else if (status != PGRES_COMMAND_OK && !error) {
+            error = std::make_exception_ptr(PQresultErrorField(result, PG_DIAG_SQLSTATE)
+                                                ? pg::ErrorOf(result, verb_, text_)
+                                                : pg::ConnectionError(conn, false));
+        }
+        PQclear(result);
+    }
+    if (error) {
+        // A cursor declared inside the undone savepoint is gone with it; one declared before stays
+        // until the transaction ends.
+        cursor_.clear();
+        rows_.clear();
+        try {
+            EndRun(true);
+        } catch (...) {
+            // The statement's own failure is the one to report.
+        }
+        std::rethrow_exception(error);
+    }
+    savepoint_ = false;
+    if (received < kChunkRows) {
+        impl_->pendingCloses.push_back(cursor_);
+        cursor_.clear();
+    }
+}
+
+std::vector<Value> PgStatement::ReadRow(const PGresult* result, int r) const
+{
+    std::vector<Value> row(columns_.size());
+    for (int c = 0; c < static_cast<int>(row.size()); ++c)
+        if (!PQgetisnull(result, r, c))
+            row[static_cast<size_t>(c)] = pg::FromText(PQgetvalue(result, r, c), PQgetlength(result, r, c),
+                                                       columnTypes_[static_cast<size_t>(c)]);
+    return row;
+}
+
+bool PgStatement::ReadResult()
+{
+    PGconn* conn = impl_->conn;
+    PGresult* result = PQgetResult(conn);
+    switch (PQresultStatus(result)) {
+    case PGRES_SINGLE_TUPLE: {
+        if (columns_.empty()) Describe(result);
+        rows_.push_back(ReadRow(result, 0));
+        PQclear(result);
+        return true;
+    }
+    case PGRES_TUPLES_OK:
+    case PGRES_COMMAND_OK:
+    case PGRES_EMPTY_QUERY:
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && columns_.empty()) Describe(result);
+        if (PQresultStatus(result) == PGRES_COMMAND_OK) rowsAffected_ = std::atoll(PQcmdTuples(result));
+        PQclear(result);
+        while ((result = PQgetResult(conn)) != nullptr)
+            PQclear(result);
+        EndRun(false);
+        return false;
+    default:
+        FailRun(result);
+    }
+}
+
+void PgStatement::FailRun(PGresult* result)
+{
+    PGconn* conn = impl_->conn;
+    EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
+                               ? pg::ErrorOf(result, verb_, text_)
+                               : pg::ConnectionError(conn, false);
+    PQclear(result);
+    while ((result = PQgetResult(conn)) != nullptr)
+        PQclear(result);
+    try {
+        EndRun(true);
+    } catch (...) {
+        // The statement's own failure is the one to report.
+    }
+    throw error;
+}
+
+void PgStatement::EndRun(bool failed)
+{
+    running_ = false;
+    if (impl_->streaming == this) impl_->streaming = nullptr;
+    if (!savepoint_) return;
+    savepoint_ = false;
+    // A statement that ended the transaction (COMMIT, ROLLBACK) took the savepoint with it.
+    if (!impl_->conn || PQtransactionStatus(impl_->conn) == PQTRANS_IDLE) return;
+    impl_->Command(failed ? "ROLLBACK TO SAVEPOINT zorva_statement; RELEASE SAVEPOINT zorva_statement"
+                          : "RELEASE SAVEPOINT zorva_statement");
+}
+
+void PgStatement::Describe(const PGresult* result)
+{
+    const int n = PQnfields(result);
+    columns_.resize(static_cast<size_t>(n));
+    columnTypes_.resize(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        const Oid type = PQftype(result, c);
+        columns_[static_cast<size_t>(c)] = {PQfname(result, c), pg::FieldTypeOf(type, PQfmod(result, c))};
+        columnTypes_[static_cast<size_t>(c)] = type;
+    }
+}
+
+bool PgStatement::Fetch(std::vector<Value>& row)
+{
+    impl_->CheckOpen();
+    if (rows_.empty()) {
+        if (pendingError_) {
+            const std::exception_ptr error = pendingError_;
+            pendingError_ = nullptr;
+            std::rethrow_exception(error);
+        }
+        if (!cursor_.empty()) {
+            FetchChunk();
+            if (rows_.empty()) return false;
+        } else if (!running_ || !ReadResult()) {
+            return false;
+        }
+    }
+    row = std::move(rows_.front());
+    rows_.pop_front();
+    return true;
+}
+
+void PgStatement::ReadRest()
+{
+    try {
+        while (running_)
+            ReadResult();
+    } catch (...) {
+        pendingError_ = std::current_exception();
+    }
+}
+
+void PgStatement::Reset()
+{
+    rows_.clear();
+    pendingError_ = nullptr;
+    if (!cursor_.empty()) {
+        // Closed with the next command the connection sends: no round trip of its own.
+        impl_->pendingCloses.push_back(cursor_);
+        cursor_.clear();
+    }
+    if (!running_) return;
+    PGconn* conn = impl_->conn;
+    if (!conn) {
+        running_ = savepoint_ = false;
+        return;
+    }
+    bool cancelled = false, failed = false;
+    int dropped = 0;
+    while (PGresult* result = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_FATAL_ERROR) failed = true;
+        PQclear(result);
+        if (status == PGRES_SINGLE_TUPLE && ++dropped == kRowsBeforeCancel && !cancelled) {
+            if (PGcancel* cancel = PQgetCancel(conn)) {
+                char message[256];
+                PQcancel(cancel, message, sizeof message);
+                PQfreeCancel(cancel);
+            }
+            cancelled = true;
+        }
+    }
+    EndRun(failed);
+}
+
+} // namespace zorva
