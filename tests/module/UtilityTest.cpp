@@ -98,10 +98,17 @@ TEST_F(Utility, BuscaValorBindsTheKeyAndAppliesTheFilter)
         BuscaValor("ZORVA_MAT.Fornecedor", "Razao_Social", "codigo_fornecedor", "", Value(12)).IsNull());
     EXPECT_TRUE(
         BuscaValor("ZORVA_MAT.Fornecedor", "Razao_Social", "codigo_fornecedor", "", Value()).IsNull());
-    // The key is only ever bound: text that looks like SQL finds nothing and changes nothing.
-    EXPECT_TRUE(
-        BuscaValor("ZORVA_MAT.Fornecedor", "Razao_Social", "codigo_fornecedor", "", Value("10 or 1=1"))
-            .IsNull());
+    // The key is only ever bound: text that looks like SQL is a value, which against a number key
+    // is no number (as on Oracle), and runs nothing.
+    try {
+        BuscaValor("ZORVA_MAT.Fornecedor", "Razao_Social", "codigo_fornecedor", "", Value("10 or 1=1"));
+        ADD_FAILURE() << "no error";
+    } catch (const zorva::EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "ORA-01722: invalid number");
+    }
+    EXPECT_EQ(
+        BuscaValor("ZORVA_MAT.Fornecedor", "Razao_Social", "codigo_fornecedor", "", Value("11")).AsString(),
+        "Fornecedor Onze");
     EXPECT_THROW(BuscaValor("ZORVA_MAT.Nada", "X", "Y", "", Value(1)), zorva::EDatabaseError);
 }
 
