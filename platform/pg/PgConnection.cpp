@@ -42,7 +42,7 @@ void PgConnection::Impl::Command(const std::string& sql)
 {
     CheckOpen();
     FreeConnection();
-    PGresult* result = PQexec(conn, (TakePending() + sql).c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
     const ExecStatusType status = PQresultStatus(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         PQclear(result);
