@@ -42,6 +42,8 @@ void PgConnection::Impl::Command(const std::string& sql)
 {
     CheckOpen();
     FreeConnection();
+    // Out of a transaction no cursor is left to close: the end of the last one closed them all.
+    if (PQtransactionStatus(conn) == PQTRANS_IDLE) pendingCloses.clear();
     PGresult* result = PQexec(conn, sql.c_str());
     const ExecStatusType status = PQresultStatus(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
