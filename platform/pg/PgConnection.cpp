@@ -93,8 +93,9 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& user,
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
     impl_->user = PQuser(conn);
-    // The forms this driver reads values in, whatever the server's defaults.
-    impl_->Command("SET datestyle TO ISO; SET bytea_output TO hex; SET extra_float_digits TO 1");
+    // The forms this driver reads values in, whatever the server's defaults (floats exact to the last
+    // bit: the shortest exact text from PostgreSQL 12, 17 digits before).
+    impl_->Command("SET datestyle TO ISO; SET bytea_output TO hex; SET extra_float_digits TO 3");
 }
 
 PgConnection::~PgConnection()
