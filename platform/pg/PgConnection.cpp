@@ -42,7 +42,9 @@ void PgConnection::Impl::Command(const std::string& sql)
 {
     CheckOpen();
     FreeConnection();
-    PGresult* result = PQexec(conn, (TakePending() + sql).c_str());
+    // Out of a transaction no cursor is left to close: the end of the last one closed them all.
+    if (PQtransactionStatus(conn) == PQTRANS_IDLE) pendingCloses.clear();
+    PGresult* result = PQexec(conn, sql.c_str());
     const ExecStatusType status = PQresultStatus(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         PQclear(result);
@@ -91,8 +93,9 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& user,
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
     impl_->user = PQuser(conn);
-    // The forms this driver reads values in, whatever the server's defaults.
-    impl_->Command("SET datestyle TO ISO; SET bytea_output TO hex; SET extra_float_digits TO 1");
+    // The forms this driver reads values in, whatever the server's defaults (floats exact to the last
+    // bit: the shortest exact text from PostgreSQL 12, 17 digits before).
+    impl_->Command("SET datestyle TO ISO; SET bytea_output TO hex; SET extra_float_digits TO 3");
 }
 
 PgConnection::~PgConnection()

@@ -34,8 +34,7 @@ struct PgConnection::Impl {
     void CheckOpen() const;
     // Makes the statement that is still reading rows read the rest, so the connection is free.
     void FreeConnection();
-    // Runs a command without rows and without parameters (SAVEPOINT, BEGIN ...), after the pending
-    // closes; raises its error.
+    // Runs a command without rows and without parameters (SAVEPOINT, BEGIN ...); raises its error.
     void Command(const std::string& sql);
     // The pending closes, taken, as commands ("CLOSE c; ") or as cursor names: none when no
     // transaction is open (its end closed the cursors).

@@ -184,7 +184,7 @@ void PgStatement::Execute()
 void PgStatement::OpenCursor()
 {
     PGconn* conn = impl_->conn;
-    // One round trip (libpq's pipeline): the closes still pending, a savepoint, the declaration
+    // One round trip (libpq's pipeline): a savepoint, the closes still pending, the declaration
     // (prepared with it the first time), the first chunk and the savepoint's release.
     enum Step { Close, Savepoint, Prepare, Declare, Fetch, Release };
     std::vector<Step> steps;
@@ -213,13 +213,14 @@ void PgStatement::OpenCursor()
     auto command = [&](const std::string& sql) {
         return PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
+    const std::vector<std::string> closes = impl_->TakePendingCursors(); // while the connection is idle
     bool sent = PQenterPipelineMode(conn);
-    for (const std::string& c : impl_->TakePendingCursors()) {
+    sent = sent && command("SAVEPOINT zorva_statement");
+    steps.push_back(Savepoint);
+    for (const std::string& c : closes) {
         sent = sent && command("CLOSE " + c);
         steps.push_back(Close);
     }
-    sent = sent && command("SAVEPOINT zorva_statement");
-    steps.push_back(Savepoint);
     if (known == declared_.end()) {
         sent = sent && PQsendPrepare(conn, name.c_str(), declaration.c_str(), static_cast<int>(types.size()),
                                      types.empty() ? nullptr : types.data());
@@ -292,7 +293,7 @@ void PgStatement::FetchChunk()
     PGconn* conn = impl_->conn;
     // One round trip: the chunk inside a savepoint of its own, so a failure in the middle of the rows
     // leaves the transaction usable.
-    std::string sql = impl_->TakePending() + "SAVEPOINT zorva_statement; FETCH FORWARD " +
+    std::string sql = "SAVEPOINT zorva_statement; " + impl_->TakePending() + "FETCH FORWARD " +
                       std::to_string(kChunkRows) + " FROM " + cursor_ + "; RELEASE SAVEPOINT zorva_statement";
     savepoint_ = true;
     int received = 0;

@@ -176,7 +176,19 @@ TEST_F(PgDriverTest, InsideATransactionQueriesInterleaveThroughCursors)
     Exec("commit");
     Exec("begin");
     EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1202);
+    outer->Execute();
+    ASSERT_TRUE(outer->Fetch(row));
+    outer->Reset();
     Exec("commit");
+    connection->StartTransaction();
+    EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1202);
+    outer->Execute();
+    ASSERT_TRUE(outer->Fetch(row));
+    outer->Reset();
+    connection->Commit();
+    connection->StartTransaction();
+    EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1202);
+    connection->Commit();
     EXPECT_FALSE(connection->InTransaction());
     EXPECT_EQ(Rows("select count(*) from t").at(0).at(0).AsInteger(), 1202);
 }
