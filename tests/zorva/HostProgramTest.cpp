@@ -570,12 +570,14 @@ TEST_F(HostProgram, APdfThatDoesNotFitFailsAndLeavesLastMonthsPdfByteIdentical)
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kOldPdf);
     };
     {
-        SCOPED_TRACE("a file-size limit of 16 KiB");
+        // Above the 32 KiB that the database's shared-memory index of write-ahead logging takes,
+        // below the PDF.
+        SCOPED_TRACE("a file-size limit of 34 KiB");
         const fs::path work = fs::path(folder_->path().toStdString()) / "file-size-limit";
         fs::create_directory(work);
         std::ofstream(work / "r.pdf") << kOldPdf;
         const QString zorva = QCoreApplication::applicationDirPath() + "/zorva";
-        const Outcome r = Zorva(QStringList{"-c", "ulimit -f 16; exec \"$0\" \"$@\"", zorva} +
+        const Outcome r = Zorva(QStringList{"-c", "ulimit -f 34; exec \"$0\" \"$@\"", zorva} +
                                     Report(db, QString::fromStdString((work / "r.pdf").string())),
                                 {}, {}, "bash");
         check(work, r);
