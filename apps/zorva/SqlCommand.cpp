@@ -12,7 +12,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
-#include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string_view>

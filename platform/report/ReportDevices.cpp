@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintEngine>
@@ -231,6 +232,7 @@ bool PaintingDevice::EndPainting() noexcept
         ended = !painter_->isActive() || painter_->end();
     } catch (...) {
         // An engine that fails while finishing (memory) leaves an unfinished document, never a crash.
+        AbandonPainting();
     }
     painter_.reset();
     return ended;
@@ -241,19 +243,38 @@ void PaintingDevice::EndJob(bool completed)
     if (!EndPainting() && completed) throw Exception("The output device could not finish the document");
 }
 
+// Qt's PDF writer, able to leave a document unfinished. QPainter::end() makes the engine write the
+// document's tail (every font embedded) even for a file that is thrown away, and after a failed
+// allocation that may crash inside Qt; an abandoned writer skips it and goes quietly.
+class PdfDevice::Writer : public QPdfWriter {
+public:
+    using QPdfWriter::QPdfWriter;
+    void Abandon() noexcept
+    {
+        if (QPaintEngine* engine = paintEngine()) engine->setActive(false);
+        painters = 0; // nothing paints on it any more (else its destructor complains)
+    }
+};
+
 PdfDevice::PdfDevice(QString fileName) : fileName_(std::move(fileName))
 {
 }
 
 PdfDevice::~PdfDevice()
 {
-    // The painter ends on a writer that still exists, whatever ended the job.
-    EndPainting();
     Discard();
+}
+
+void PdfDevice::AbandonPainting() noexcept
+{
+    if (writer_) writer_->Abandon();
 }
 
 void PdfDevice::Discard() noexcept
 {
+    // The painter ends before the writer goes, whatever ended the job.
+    if (painter_) AbandonPainting();
+    EndPainting();
     writer_.reset();
     output_.reset();
     file_.reset(); // removes the partial file unless it was committed
@@ -264,7 +285,7 @@ void PdfDevice::StartJob(Report& report)
     Discard();
     file_ = std::make_unique<FileCommit>(QFile::encodeName(fileName_).toStdString(), kPdfFileRule);
     output_ = std::make_unique<FileCommitDevice>(*file_);
-    writer_ = std::make_unique<QPdfWriter>(output_.get());
+    writer_ = std::make_unique<Writer>(output_.get());
     const PrinterSetup& s = report.Setup;
     writer_->setResolution(static_cast<int>(FontTable::kReferenceDpi));
     writer_->setPageLayout(QPageLayout(QPageSize(QSizeF(s.PaperWidth, s.PaperHeight), QPageSize::Millimeter),
@@ -288,12 +309,15 @@ bool PdfDevice::NewSheet()
 
 void PdfDevice::EndJob(bool completed)
 {
-    const bool ended = EndPainting();
-    if (!completed || !file_) {
+    if (!file_) return;
+    if (!completed || output_->Failed()) {
+        const std::string error = output_->Failed() ? output_->Error() : std::string();
         Discard();
+        if (completed) throw Exception(error);
         return;
     }
     try {
+        const bool ended = EndPainting();
         writer_.reset();
         if (output_->Failed()) throw Exception(output_->Error());
         if (!ended) throw Exception("Cannot finish the PDF file \"" + fileName_.toStdString() + "\"");

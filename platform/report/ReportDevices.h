@@ -101,6 +101,9 @@ protected:
     bool BeginPainting(class QPaintDevice* device);
     // Ends painting, if it was going; false when the paint device could not finish. Never raises.
     bool EndPainting() noexcept;
+    // Leaves the paint device unfinished, so that the painter's end does not touch it again (after
+    // its end failed half-way).
+    virtual void AbandonPainting() noexcept {}
     // Moves to a new sheet; false when the device refuses.
     virtual bool NewSheet() = 0;
     virtual bool Accepts(int /*pageNo*/) const { return true; }
@@ -124,14 +127,17 @@ public:
 private:
     bool NewSheet() override;
     bool Accepts(int pageNo) const override { return !wanted_ || wanted_(pageNo); }
+    void AbandonPainting() noexcept override;
+    // Ends the job without a file: the partial goes, the target stays.
     void Discard() noexcept;
+    class Writer;
 
     QString fileName_;
     std::function<bool(int)> wanted_;
     // In the order they are made; the writer goes first, the file last.
     std::unique_ptr<FileCommit> file_;
     std::unique_ptr<FileCommitDevice> output_;
-    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<Writer> writer_;
 };
 
 // Prints on a printer that the caller prepared (the print dialog's choice): exactly the pages it asks

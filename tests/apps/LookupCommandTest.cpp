@@ -80,3 +80,28 @@ TEST(LookupCommand, TheMultiSelectLookupPrintsItsRowsAndReportsAQueryItCannotSho
     EXPECT_NE(why.find("zorva lookup: "), std::string::npos) << why;
     EXPECT_NE(why.find("SEL"), std::string::npos) << why;
 }
+
+// Found by the reliability probe of 17/12/2026: an error inside the simple lookup reached only the
+// module's error window, and a developer running the command saw nothing on stderr.
+TEST(LookupCommand, AnErrorInsideTheDialogIsAlsoPrintedOnStderr)
+{
+    QTemporaryDir dir;
+    const std::string db =
+        zorva::sampledb::test::Generate(dir.filePath("sample.db").toStdString(), 1, 1, true);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(ZORVA_EXECUTABLE, {"lookup", "--db", QString::fromStdString(db), "--dialog", "1",
+                               "select * from zorva_mat.no_such_table"});
+    p.closeWriteChannel();
+    // The error window waits for the user; the line on stderr comes before it.
+    QByteArray err;
+    for (int i = 0; i < 300 && !err.contains("ORA-00942"); ++i) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    p.kill();
+    p.waitForFinished();
+    EXPECT_TRUE(err.contains("zorva lookup: ORA-00942: table or view does not exist")) << err.toStdString();
+}

@@ -2,14 +2,18 @@
 #include "ReportFixture.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileCommit.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/report/ReportSpool.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace zorva;
 using zorva::test::ReportFixture;
@@ -140,6 +144,61 @@ TEST_F(Output, APdfPrinterWritesThroughThePdfDeviceWithItsPageRange)
     const QString info = RunTool("pdfinfo", {file});
     EXPECT_TRUE(info.contains(QRegularExpression("Creator:\\s+zorva report engine"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\b"))) << info.toStdString();
+}
+
+// A print to a file (the print dialog's choice, as the preview offers it) replaces only a PDF file; a
+// refused target and a job that fails leave the folder exactly as it was.
+TEST_F(Output, PrintingToAFileReplacesOnlyAPdfAndAFailedJobLeavesTheOldOne)
+{
+    const auto read = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const auto write = [](const QString& name, const QByteArray& text) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    QString target;
+    report->DeviceType = "Printer";
+    report->ChoosePrinter = [&](QPrinter& printer, Report&, bool) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        return true;
+    };
+    const auto entries = [&] {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+
+    target = dir.filePath("notes.txt");
+    write(target, "my notes\n");
+    try {
+        report->Print();
+        ADD_FAILURE() << "a text file was replaced";
+    } catch (const EFileRefused& e) {
+        EXPECT_NE(e.Message().find("notes.txt' is not a PDF file; it is left as it is"), std::string::npos)
+            << e.Message();
+    }
+    EXPECT_EQ(read(target), "my notes\n");
+    target = dir.filePath("pipe.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0644), 0);
+    EXPECT_THROW(report->Print(), EFileRefused); // at once, never waiting on the pipe
+
+    target = dir.filePath("old.pdf");
+    write(target, "%PDF-1.4 last month's report");
+    int calls = 0;
+    report->DetailBand().BeforePrint = [&](ReportBand&) {
+        if (++calls == 2) throw EDatabaseError("ORA-00942: table or view does not exist");
+    };
+    const QStringList before = entries();
+    EXPECT_THROW(report->Print(), EDatabaseError);
+    EXPECT_EQ(read(target), "%PDF-1.4 last month's report");
+    EXPECT_EQ(entries(), before);
+    report->DetailBand().BeforePrint = nullptr;
+    report->Print();
+    EXPECT_TRUE(RunTool("pdftotext", {target, "-"}).contains("Arruela"));
+    EXPECT_EQ(entries(), before);
 }
 
 TEST_F(Output, AnErrorInAHandlerEndsTheJobAndTheReportCanPrintAgain)

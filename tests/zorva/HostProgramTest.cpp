@@ -605,6 +605,41 @@ TEST_F(HostProgram, APdfThatDoesNotFitFailsAndLeavesLastMonthsPdfByteIdentical)
     QProcess::execute("umount", {QString::fromStdString(disk.string())});
 }
 
+// Found by the reliability probe of 17/12/2026: under `ulimit -v 150000` a run of 5,000 invoices died
+// by SIGSEGV (the PDF writer went before the painter that an exception had left active). Whatever
+// part of the run the limit stops (a thread, a query, the PDF stream), the run ends as an error with
+// last month's PDF as it was; a machine that needs less may finish the PDF instead. Never a signal.
+TEST_F(HostProgram, ARunOutOfMemoryIsAnErrorNeverASignalAndLeavesLastMonthsPdf)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any of these limits";
+#endif
+    const QString big = folder_->filePath("5000-invoices.db");
+    ASSERT_EQ(Zorva({"sample-db", "--out", big, "--invoices", "5000"}).status, 0);
+    const fs::path work = fs::path(folder_->path().toStdString()) / "memory";
+    fs::create_directory(work);
+    const QString zorva = QCoreApplication::applicationDirPath() + "/zorva";
+    for (const char* limit : {"100000", "130000", "150000"}) {
+        SCOPED_TRACE(std::string("ulimit -v ") + limit);
+        std::ofstream(work / "r.pdf") << kOldPdf;
+        const Outcome r =
+            Zorva(QStringList{"-c", QString("ulimit -v %1; exec \"$0\" \"$@\"").arg(limit), zorva} +
+                      Report(big, QString::fromStdString((work / "r.pdf").string())),
+                  {}, {}, "bash");
+        std::ifstream in(work / "r.pdf", std::ios::binary);
+        const std::string pdf(std::istreambuf_iterator<char>(in), {});
+        if (r.status == 0) {
+            EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+            EXPECT_NE(pdf.find("%%EOF", pdf.size() - 16), std::string::npos);
+        } else {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("zorva report: "), std::string::npos) << r.err;
+            EXPECT_EQ(pdf, kOldPdf);
+        }
+        EXPECT_EQ(Listing(work).size(), 1u); // no partial file left
+    }
+}
+
 TEST_F(HostProgram, AnInterruptedSampleDbRemovesItsPartialFile)
 {
     for (int signal : {SIGINT, SIGTERM}) {
