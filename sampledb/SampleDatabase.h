@@ -3,6 +3,8 @@
 // invoices with everything they reference. The same options give the same rows.
 #pragma once
 
+#include "platform/sqlite/SqliteDriver.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,7 +38,7 @@ SampleCounts CreateSampleDatabase(const SampleOptions& options);
 std::string PartialFileOf(const std::string& outFile);
 
 // The SQLite application id ("ZORV") that marks a database written by CreateSampleDatabase.
-inline constexpr std::uint32_t kApplicationId = 0x5A4F5256;
+inline constexpr std::uint32_t kApplicationId = kSystemApplicationId;
 
 // The role password setting (zorva::Setting "role_password": ZORVA_ROLE_PASSWORD, else zorva.conf of
 // the user's configuration folder); "" when neither is set.
