@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/FileCommit.h"
+#include "platform/sqlite/SqliteDriver.h"
 
 #include <cstdint>
 #include <map>
@@ -32,7 +33,7 @@ using SampleCounts = std::map<std::string, std::int64_t>;
 SampleCounts CreateSampleDatabase(const SampleOptions& options);
 
 // The SQLite application id ("ZORV") that marks a database written by CreateSampleDatabase.
-inline constexpr std::uint32_t kApplicationId = 0x5A4F5256;
+inline constexpr std::uint32_t kApplicationId = kSystemApplicationId;
 
 // An SQLite database marked with kApplicationId: what sample-db may replace, and the only kind of
 // file the host program opens as a database.

@@ -121,15 +121,14 @@ std::string PragmaText(sqlite3* db, const char* pragma)
     return value;
 }
 
-// Write-ahead logging for a database file that has content and can be written: readers then do not
-// block writers. A file without pages (new, or someone's empty file) is never given a header here;
-// a failure (not a database, a read-only folder, another connection busy on it) keeps the journal
-// the file has, and opening goes on.
+// Write-ahead logging for a database file of this system that can be written: readers then do not
+// block writers. Someone else's file (another application's database, an empty file) is never
+// changed here; a failure (not a database, a read-only folder, another connection busy on it) keeps
+// the journal the file has, and opening goes on.
 void UseWriteAheadLog(sqlite3* db)
 {
     if (sqlite3_db_readonly(db, "main") != 0) return;
-    const std::string pages = PragmaText(db, "PRAGMA page_count");
-    if (pages.empty() || pages == "0") return;
+    if (PragmaText(db, "PRAGMA application_id") != std::to_string(kSystemApplicationId)) return;
     if (SameText(PragmaText(db, "PRAGMA journal_mode"), "wal")) return;
     (void)PragmaText(db, "PRAGMA journal_mode = WAL");
 }

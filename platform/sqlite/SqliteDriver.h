@@ -8,13 +8,15 @@
 // their own. A connection and its statements serve one thread at a time (SQLite's own lock around
 // each call is off).
 //
-// A database file with content that can be written is switched to write-ahead logging when opened
-// (and stays so), so that a long read (a report) and the writers of other connections go on
-// together; a file that cannot be switched (read-only, another process busy on it) keeps its journal.
+// A database file of this system (marked with kSystemApplicationId) that can be written is switched
+// to write-ahead logging when opened (and stays so), so that a long read (a report) and the writers of
+// other connections go on together. Any other file (someone else's database, an empty file) is left
+// as it is, as is a file that cannot be switched (read-only, another process busy on it).
 #pragma once
 
 #include "platform/db/Driver.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,10 @@ namespace zorva {
 namespace sqlite {
 struct SqliteHandle;
 }
+
+// The SQLite application id ("ZORV") that marks a database of this system (the sample database writes
+// it when it creates one).
+inline constexpr std::uint32_t kSystemApplicationId = 0x5A4F5256;
 
 // What opening does when the file is missing: fail (every user of a database) or create it (only
 // what makes a new database).

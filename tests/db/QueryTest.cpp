@@ -3,7 +3,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/SqlParams.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 using namespace zorva;
@@ -432,8 +431,20 @@ TEST_P(QueryTest, AReadOnlyQueryRefusesEveryTextThatWouldWriteBeforeItRuns)
 // one view of it while other connections write.
 TEST_P(QueryTest, ASnapshotKeepsOneViewWhileAnotherConnectionWritesWithoutWaiting)
 {
-    // Opened again now that the file has content: it turns to write-ahead logging.
+    // Someone else's database is never switched; one of this system's is, when opened again.
     db.Close();
+    const auto journal = [&] {
+        SqliteConnection reader(path, "READER");
+        std::vector<Value> row;
+        auto mode = reader.Prepare("pragma journal_mode");
+        mode->Execute();
+        EXPECT_TRUE(mode->Fetch(row));
+        return row.empty() ? std::string() : row[0].AsString();
+    };
+    EXPECT_EQ(journal(), "delete");
+    SqliteConnection(path, "MARK")
+        .ExecScript("pragma application_id = " + std::to_string(kSystemApplicationId));
+    EXPECT_EQ(journal(), "wal");
     Connection& connection = db.GetConnection();
     q.SetDatabaseName("Data_Base");
     q.SQL().SetText("select name from item where id = 2");
@@ -442,25 +453,13 @@ TEST_P(QueryTest, ASnapshotKeepsOneViewWhileAnotherConnectionWritesWithoutWaitin
         q.Open();
         return q.Fields(0).AsString();
     };
-    (void)name();
     SqliteConnection writer(path, "WRITER");
-    std::vector<Value> row;
-    auto mode = writer.Prepare("pragma journal_mode");
-    mode->Execute();
-    ASSERT_TRUE(mode->Fetch(row));
-    EXPECT_EQ(row.at(0).AsString(), "wal");
-    mode.reset();
 
     auto update = writer.Prepare("update item set name = :n where id = 2");
+    // A writer kept waiting would fail after the busy wait ("database is locked").
     const auto write = [&](const char* value) {
         update->Bind("n", Value(value));
-        const QElapsedTimer clock = [] {
-            QElapsedTimer t;
-            t.start();
-            return t;
-        }();
         update->Execute();
-        EXPECT_LT(clock.elapsed(), 1000) << "the writer waited";
     };
 
     connection.BeginSnapshot();
