@@ -284,7 +284,19 @@ double TimePdf(Engine& e, const QString& file)
     t.start();
     e.report.DeviceType = "PDF";
     e.report.PdfFileName = file.toStdString();
+    // A progress display as a window keeps one: told at every page and row, it looks at the clock
+    // and shows something a few times a second.
+    qint64 shownAt = 0;
+    int shown = 0; // what a window would have shown
+    e.report.OnProgress = [&](const ReportProgress&) {
+        if (t.elapsed() - shownAt >= 100) {
+            shownAt = t.elapsed();
+            ++shown;
+        }
+        return true;
+    };
     e.report.Print();
+    e.report.OnProgress = nullptr;
     return t.nsecsElapsed() / 1e6;
 }
 

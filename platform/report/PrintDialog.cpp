@@ -42,7 +42,9 @@ bool ExecPrintDialog(QPrinter& printer, QWidget* parent, bool pageRange, int pag
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageRange);
     // Without the bounds the dialog refuses every typed list of pages.
-    dialog.setMinMax(1, pageCount > 0 ? pageCount : kAnyPage);
+    const int last = pageCount > 0 ? pageCount : kAnyPage;
+    dialog.setMinMax(1, last);
+    if (printer.fromPage() == 0) printer.setFromTo(1, last);
     // The dialog's own proposal is "<name>.pdf" in the working or home folder, and only on some
     // platforms: the file field gets ours instead, unless the printer already names a file.
     if (printer.outputFileName().isEmpty())

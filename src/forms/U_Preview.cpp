@@ -8,6 +8,7 @@
 #include "src/forms/ModuleIcons.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 
 #include <algorithm>
 #include <cstdint>
@@ -109,6 +110,12 @@ TF_Preview::TF_Preview(QWidget* owner) : Form(owner)
                                QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
                                QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
                                QStringLiteral("150%")});
+    // Where the window's font is wider than the one the list was drawn for, the list and its group
+    // grow so that "Largura da Página" still shows whole.
+    AdrockComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int zoomWidth = std::max(AdrockComboBox1->width(), AdrockComboBox1->sizeHint().width());
+    AdrockComboBox1->resize(zoomWidth, AdrockComboBox1->height());
+    Panel3->resize(std::max(Panel3->width(), zoomWidth + 14), Panel3->height());
     ToolBar1->AddControl(Panel4);
 
     Panel1 = new Panel(this, "Panel1");

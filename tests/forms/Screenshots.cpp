@@ -83,6 +83,7 @@ bool SavePreview(const QString& path, bool printing = false)
     report.RegisterPipeline("main", &rows);
     zorva::LoadReportLayout(report, kPreviewLayout);
     report.TextSearchSettings.DefaultText = "Localizar";
+    report.Setup.DocumentName = "Conferência Notas Entrada";
 
     auto* preview = zorva::CreateForm<TF_Preview>();
     bool ok = false;
