@@ -5,6 +5,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportProgressForm.h"
 #include "platform/sqlite/OracleEngine.h"
 #include "platform/sqlite/StoredRoutines.h"
 #include "platform/ui/Application.h"
@@ -327,6 +328,8 @@ TEST_F(ErrorWindow, TheReviewListsCountsAndPrintsTheInconsistencies)
                       dialog->printer()->setOutputFileName(pdf);
                       return;
                   }
+                  // The print's progress window: answered, the job runs without it.
+                  if (qobject_cast<zorva::ReportProgressForm*>(r.Window)) return;
                   auto* review = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(r.Window);
                   ASSERT_NE(review, nullptr);
                   EXPECT_EQ(review->Caption(), "Inconsistências Contábeis");
@@ -350,7 +353,9 @@ TEST_F(ErrorWindow, TheReviewListsCountsAndPrintsTheInconsistencies)
 
                   review->B_Imprime->click();
               });
-    ASSERT_EQ(shown.requests.size(), 2u); // the review, then the print dialog over it
+    // The review, the print dialog over it, then the progress window of the print.
+    ASSERT_EQ(shown.requests.size(), 3u);
+    EXPECT_EQ(shown.requests[2], "window: F_Progresso");
 
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = PdfText(pdf);
