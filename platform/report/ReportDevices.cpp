@@ -370,18 +370,49 @@ bool PrinterWantsPage(const QPrinter& printer, int pageNo)
     return pageNo >= printer.fromPage() && pageNo <= printer.toPage();
 }
 
+namespace {
+
+// The newest job of this process's user on `printer` (0 when there is none).
+int NewestCupsJob(const QPrinter& printer)
+{
+    cups_job_t* jobs = nullptr;
+    const QByteArray name = printer.printerName().toUtf8();
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 1, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int i = 0; i < n; ++i)
+        newest = std::max(newest, jobs[i].id);
+    cupsFreeJobs(n, jobs);
+    return newest;
+}
+
+} // namespace
+
 void PrinterDevice::StartJob(Report&)
 {
-    if (PrintsThroughCups(*printer_)) DropCupsPageRanges(*printer_);
+    if (PrintsThroughCups(*printer_)) {
+        DropCupsPageRanges(*printer_);
+        jobsBefore_ = NewestCupsJob(*printer_);
+    }
     if (!BeginPainting(printer_)) throw Exception("Não foi possível iniciar a impressão na impressora");
 }
 
 void PrinterDevice::EndJob(bool completed)
 {
     if (!completed) {
-        // Nothing has reached the queue yet: Qt hands the job over when painting ends.
-        if (painter_ && painter_->isActive()) printer_->abort();
+        // Qt cannot abort a CUPS job (its abort does nothing): painting ends, Qt hands the job over,
+        // and the job this device sent is cancelled at the queue at once.
+        const bool started = painter_ && painter_->isActive();
+        if (started) printer_->abort();
         EndPainting();
+        if (!started || !PrintsThroughCups(*printer_)) return;
+        cups_job_t* jobs = nullptr;
+        const QByteArray name = printer_->printerName().toUtf8();
+        const QByteArray title = printer_->docName().toUtf8();
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 1, CUPS_WHICHJOBS_ACTIVE);
+        for (int i = 0; i < n; ++i)
+            if (jobs[i].id > jobsBefore_ && title == jobs[i].title)
+                cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobs[i].id, 1);
+        cupsFreeJobs(n, jobs);
         return;
     }
     const bool ended = EndPainting();

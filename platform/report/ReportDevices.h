@@ -142,9 +142,9 @@ private:
 
 // Prints on a printer that the caller prepared (the print dialog's choice): exactly the pages it asks
 // for ("2,5" is pages 2 and 5), once; the printer's own copies and collation make the copies. A job
-// that does not complete is aborted, never sent. On a CUPS queue the job's fate is read back after
-// it is handed over: a queue that refuses it, or a CUPS that is gone, raises an error instead of
-// losing the print without a word.
+// that does not complete is aborted (on a CUPS queue, cancelled there as soon as Qt hands it over). On a CUPS
+// queue the job's fate is read back after it is handed over: a queue that refuses it, or a CUPS that is gone,
+// raises an error instead of losing the print without a word.
 class PrinterDevice : public PaintingDevice {
 public:
     explicit PrinterDevice(QPrinter* printer) : printer_(printer) {}
@@ -155,6 +155,7 @@ private:
     bool NewSheet() override;
     bool Accepts(int pageNo) const override;
     QPrinter* printer_;
+    int jobsBefore_ = 0; // the newest CUPS job of ours on this printer before this one
 };
 
 // Whether page `pageNo` is among those the printer's range asks for (every page when it asks none).

@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportProgressForm.h"
 #include "platform/sqlite/OracleEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Modal.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv)
                 return int(QDialog::Accepted);
             }
             if (r.kind != zorva::ModalRequest::Kind::Form) return int(zorva::mrOk);
+            // The print's progress window: answered, the job runs without it.
+            if (qobject_cast<zorva::ReportProgressForm*>(r.Window)) return int(zorva::mrOk);
             const QString name = r.Window == F_Erro
                                      ? QStringLiteral("TF_Erro.png")
                                      : QStringLiteral("TF_ProcessarContabilizacaoInconsistencia.png");

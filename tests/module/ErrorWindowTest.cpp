@@ -339,7 +339,7 @@ TEST_F(ErrorWindow, TheReviewListsCountsAndPrintsTheInconsistencies)
                       dialog->printer()->setOutputFileName(pdf);
                       return;
                   }
-                  // The print job's progress window: answered, the job runs without it.
+                  // The print's progress window: answered, the job runs without it.
                   if (qobject_cast<zorva::ReportProgressForm*>(r.Window)) return;
                   auto* review = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(r.Window);
                   ASSERT_NE(review, nullptr);
@@ -364,8 +364,9 @@ TEST_F(ErrorWindow, TheReviewListsCountsAndPrintsTheInconsistencies)
 
                   review->B_Imprime->click();
               });
-    // The review, the print dialog over it, then the progress window of the print job.
+    // The review, the print dialog over it, then the progress window of the print.
     ASSERT_EQ(shown.requests.size(), 3u);
+    EXPECT_EQ(shown.requests[2], "window: F_Progresso");
 
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = PdfText(pdf);

@@ -197,6 +197,19 @@ TEST_F(CupsQueue, ATypedListOfPagesPrintsExactlyThosePagesWithTheirCopies)
     }
 }
 
+// A job cancelled while it runs is cancelled at the queue too.
+TEST_F(CupsQueue, ACancelledJobIsCancelledAtTheQueue)
+{
+    const int before = LastJob(queue).Id;
+    report.OnProgress = [](const ReportProgress& p) { return p.PageNo < 3; };
+    EXPECT_NO_THROW(PrintFromDialog("", 1));
+    EXPECT_TRUE(report.Cancelled());
+    // Qt hands every job it painted to CUPS; the cancelled one is cancelled (and purged) there at once.
+    const JobInfo job = LastJob(queue);
+    EXPECT_TRUE(job.Id == before || job.State == IPP_JSTATE_CANCELED) << job.Id << " state " << job.State;
+    report.OnProgress = nullptr;
+}
+
 TEST_F(CupsQueue, AQueueThatRefusesTheJobOrACupsGoneAfterTheDialogIsAClearError)
 {
     RunTool("cupsreject", {queue});
