@@ -590,7 +590,7 @@ void Report::PrintToPrinter()
 
 bool PrintOnPrinter(Report& report, QPrinter& printer, const ScreenDevice* cached)
 {
-    std::unique_ptr<PaintingDevice> device;
+    std::unique_ptr<ReportDevice> device;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         auto pdf = std::make_unique<PdfDevice>(printer.outputFileName());
         const QPrinter* chosen = &printer;

@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileCommit.h"
 #include "platform/report/FileCommitDevice.h"
+#include "platform/report/PdfWriter.h"
 #include "platform/report/Report.h"
 
 #include <QCoreApplication>
@@ -247,19 +248,74 @@ PdfDevice::PdfDevice(QString fileName) : fileName_(std::move(fileName))
 
 PdfDevice::~PdfDevice()
 {
-    // The painter ends on a writer that still exists, whatever ended the job.
-    EndPainting();
     Discard();
 }
 
 void PdfDevice::Discard() noexcept
 {
     writer_.reset();
-    output_.reset();
     file_.reset(); // removes the partial file unless it was committed
 }
 
 void PdfDevice::StartJob(Report& report)
+{
+    Discard();
+    written_ = 0;
+    file_ = std::make_unique<FileCommit>(QFile::encodeName(fileName_).toStdString(), kPdfFileRule);
+    FileCommit* file = file_.get();
+    writer_ = std::make_unique<PdfWriter>([file](const char* data, std::size_t size) { file->Write(data, size); });
+    try {
+        writer_->Begin(report.Setup.DocumentName, "zorva report engine");
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+void PdfDevice::ReceivePage(const std::shared_ptr<ReportPage>& page)
+{
+    if (!writer_ || (wanted_ && !wanted_(page->PageNo))) return;
+    writer_->Prepare(*page);
+    writer_->WritePage(*page);
+    ++written_;
+}
+
+void PdfDevice::EndJob(bool completed)
+{
+    if (!completed || !writer_) {
+        Discard();
+        return;
+    }
+    try {
+        writer_->End();
+        writer_.reset();
+        file_->Commit();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    Discard();
+}
+
+QtPdfDevice::QtPdfDevice(QString fileName) : fileName_(std::move(fileName))
+{
+}
+
+QtPdfDevice::~QtPdfDevice()
+{
+    // The painter ends on a writer that still exists, whatever ended the job.
+    EndPainting();
+    Discard();
+}
+
+void QtPdfDevice::Discard() noexcept
+{
+    writer_.reset();
+    output_.reset();
+    file_.reset(); // removes the partial file unless it was committed
+}
+
+void QtPdfDevice::StartJob(Report& report)
 {
     Discard();
     file_ = std::make_unique<FileCommit>(QFile::encodeName(fileName_).toStdString(), kPdfFileRule);
@@ -279,14 +335,14 @@ void PdfDevice::StartJob(Report& report)
     }
 }
 
-bool PdfDevice::NewSheet()
+bool QtPdfDevice::NewSheet()
 {
     // A full disk ends the job at the next page instead of after the last one.
     if (output_->Failed()) throw Exception(output_->Error());
     return writer_->newPage();
 }
 
-void PdfDevice::EndJob(bool completed)
+void QtPdfDevice::EndJob(bool completed)
 {
     const bool ended = EndPainting();
     if (!completed || !file_) {

@@ -20,6 +20,7 @@ namespace zorva {
 
 class FileCommit;
 class FileCommitDevice;
+class PdfWriter;
 class Report;
 struct PrinterSetup;
 
@@ -111,12 +112,35 @@ protected:
 
 // Writes a PDF file under the file rule (platform/core/FileCommit.h): a file of its own while the job
 // runs, put in place of `fileName` when the job completes, removed when it fails or is cancelled.
-// Nothing but a PDF file is ever replaced.
-class PdfDevice : public PaintingDevice {
+// Nothing but a PDF file is ever replaced. The pages are written by the engine's own writer
+// (PdfWriter.h), page by page as they come.
+class PdfDevice : public ReportDevice {
 public:
     explicit PdfDevice(QString fileName);
     ~PdfDevice() override;
     // Only the pages for which `wanted` is true go to the file (every page when it is empty).
+    void SetPages(std::function<bool(int pageNo)> wanted) { wanted_ = std::move(wanted); }
+    void StartJob(Report& report) override;
+    void ReceivePage(const std::shared_ptr<ReportPage>& page) override;
+    void EndJob(bool completed) override;
+    int PagesWritten() const { return written_; }
+
+private:
+    void Discard() noexcept;
+
+    QString fileName_;
+    std::function<bool(int)> wanted_;
+    std::unique_ptr<FileCommit> file_;
+    std::unique_ptr<PdfWriter> writer_;
+    int written_ = 0;
+};
+
+// The same file written through Qt's paint engine (QPdfWriter): what the engine's own writer is
+// measured against. Same file rule, same pages.
+class QtPdfDevice : public PaintingDevice {
+public:
+    explicit QtPdfDevice(QString fileName);
+    ~QtPdfDevice() override;
     void SetPages(std::function<bool(int pageNo)> wanted) { wanted_ = std::move(wanted); }
     void StartJob(Report& report) override;
     void EndJob(bool completed) override;

@@ -89,7 +89,9 @@ TEST_F(Output, ThePdfHoldsTheTextInOrderWithLiberationSansEmbedded)
     EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString(); // embedded: the "emb" column
     for (const QString& line : fonts.split('\n').mid(2)) {
         if (!line.trimmed().isEmpty()) {
-            EXPECT_TRUE(line.contains(QRegularExpression("Identity-H\\s+yes\\b"))) << line.toStdString();
+            // A subset (its tag), single-byte WinAnsi, embedded, subset, with a ToUnicode map.
+            EXPECT_TRUE(line.contains(QRegularExpression("^[A-Z]{6}\\+\\S+\\s+TrueType\\s+WinAnsi\\s+yes yes yes\\b")))
+                << line.toStdString();
         }
     }
     EXPECT_EQ(RunTool("pdfinfo", {file}).count(QRegularExpression("Pages:\\s+1\\b")), 1);
