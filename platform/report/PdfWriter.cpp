@@ -534,7 +534,7 @@ void PdfWriter::Private::Text(const ReportPage& page, std::string& decorations,
                               std::vector<const TextRun*>& totals, std::set<std::string>& fonts)
 {
     const FontUse* current = nullptr;
-    QRgb color = 0xff000000;
+    QRgb color = 0; // none yet: the shapes before may have left any fill color
     bool inText = false;
     for (const TextRun& run : page.Texts) {
         const int index = run.Font & TextRun::kFontMask;
@@ -575,7 +575,7 @@ void PdfWriter::Private::Text(const ReportPage& page, std::string& decorations,
             Num(content, use->LineSpacingMm * kPtPerMm);
             content += "re W n\n";
             current = nullptr;
-            color = 0xff000000;
+            color = 0;
         }
         if (!inText) content += "BT\n";
         inText = true;
@@ -584,7 +584,7 @@ void PdfWriter::Private::Text(const ReportPage& page, std::string& decorations,
             content += "ET Q\n";
             inText = false;
             current = nullptr;
-            color = 0xff000000;
+            color = 0;
             width = extra->BoxWidth;
         }
         if (use->Underline || use->StrikeOut) {
@@ -1039,7 +1039,7 @@ void PdfWriter::End(int pageCount)
         }
         p.content += "BT\n";
         const FontUse* current = nullptr;
-        QRgb color = 0xff000000;
+        QRgb color = 0; // none yet: the shapes before may have left any fill color
         p.ShowRun(*open.Font, text, at.X, open.Y + open.Font->AscentMm, open.PageHeightMm, current, color, fonts);
         p.content += "ET\n";
         if (at.Clip) p.content += "Q\n";
