@@ -261,6 +261,7 @@ struct Face {
 // One entry of a page's font table as the writer uses it.
 struct FontUse {
     int FaceIndex = 0;
+    Face* Of = nullptr; // the face itself: the writer's thread reads it while faces are added
     double SizePt = 10;
     QRgb Color = 0xff000000;
     bool Underline = false, StrikeOut = false;
@@ -471,7 +472,7 @@ void PdfWriter::Private::ShowRun(const FontUse& use, std::string_view utf8, doub
                                  double heightMm, const FontUse*& current, QRgb& color,
                                  std::set<std::string>& fonts)
 {
-    Face& face = *faces[static_cast<size_t>(use.FaceIndex)];
+    Face& face = *use.Of;
     DecodeUtf8(utf8, chars);
     bytes.clear();
     bool wide = false;
@@ -558,7 +559,7 @@ void PdfWriter::Private::Text(const ReportPage& page, std::string& decorations,
             DecodeUtf8(utf8, chars);
             for (char32_t c : chars) {
                 const unsigned char b = ToWinAnsi(c);
-                w += faces[static_cast<size_t>(use->FaceIndex)]->Widths[b] * use->SizePt * 25.4 / 72.0 / 1000.0;
+                w += use->Of->Widths[b] * use->SizePt * 25.4 / 72.0 / 1000.0;
             }
             const TextPlacement at = PlaceText(extra->BoxX, extra->BoxWidth, extra->AutoSize, extra->Align, w);
             x = at.X;
@@ -830,7 +831,8 @@ void PdfWriter::Prepare(const ReportPage& page)
         u->StrikeOut = style.StrikeOut;
         u->AscentMm = table.AscentMm(i);
         u->LineSpacingMm = table.LineSpacingMm(i);
-        const Face& face = *d->faces[static_cast<size_t>(u->FaceIndex)];
+        u->Of = d->faces[static_cast<size_t>(u->FaceIndex)].get();
+        const Face& face = *u->Of;
         const double mmPerUnit = u->SizePt * 25.4 / 72.0 / face.Upem;
         u->UnderlineMm = face.Raw.underlinePosition() * mmPerUnit;
         u->DecorationMm = std::max(kMinPenMm, face.Raw.lineThickness() * mmPerUnit);
@@ -974,7 +976,7 @@ void PdfWriter::WritePage(const ReportPage& page)
         xobjects.insert(ref);
         c += name + " Do\n";
         // Its font must be in the file even when no other run uses it.
-        Face& face = *p.faces[static_cast<size_t>(use->FaceIndex)];
+        Face& face = *use->Of;
         if (!face.SimpleObj) face.SimpleObj = p.NewObj();
     }
 
@@ -1020,7 +1022,7 @@ void PdfWriter::End(int pageCount)
                 text += open.Pattern[i];
             }
         }
-        Face& face = *p.faces[static_cast<size_t>(open.Font->FaceIndex)];
+        Face& face = *open.Font->Of;
         double w = 0;
         DecodeUtf8(text, p.chars);
         for (char32_t ch : p.chars)
