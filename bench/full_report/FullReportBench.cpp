@@ -216,28 +216,16 @@ private:
     zorva::Connection& inner_;
 };
 
-class TimedPdf : public zorva::PdfDevice {
+// The report's PDF device, keeping the pages for the baseline. Its writer runs on a thread of its own,
+// whose CPU time is the PDF's share.
+class KeptPdf : public zorva::PdfDevice {
 public:
-    TimedPdf(QString file, bool keep) : PdfDevice(std::move(file)), keep_(keep) {}
-    void StartJob(zorva::Report& report) override
-    {
-        Timed t(seconds);
-        PdfDevice::StartJob(report);
-    }
+    KeptPdf(QString file, bool keep) : PdfDevice(std::move(file)), keep_(keep) {}
     void ReceivePage(const std::shared_ptr<zorva::ReportPage>& page) override
     {
-        {
-            Timed t(seconds);
-            PdfDevice::ReceivePage(page);
-        }
+        PdfDevice::ReceivePage(page);
         if (keep_) pages.push_back(page);
     }
-    void EndJob(bool completed) override
-    {
-        Timed t(seconds);
-        PdfDevice::EndJob(completed);
-    }
-    double seconds = 0;
     std::vector<std::shared_ptr<zorva::ReportPage>> pages;
 
 private:
@@ -255,11 +243,11 @@ public:
     bool Print(zorva::Report& report, const QString& pdfFile) override
     {
         dataBeforePrint = DataSeconds();
-        TimedPdf pdf(pdfFile, keep_);
+        KeptPdf pdf(pdfFile, keep_);
         const double start = CpuNow();
         report.PrintTo({&pdf});
         printSeconds = CpuNow() - start;
-        pdfSeconds = pdf.seconds;
+        pdfSeconds = pdf.WriterCpuSeconds();
         dataInPrint = DataSeconds() - dataBeforePrint;
         if (keep_) {
             // The same display lists to a PDF of their own, nothing else running.
