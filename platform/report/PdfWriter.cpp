@@ -1009,14 +1009,15 @@ void PdfWriter::WritePage(const ReportPage& page)
 void PdfWriter::End(int pageCount)
 {
     Private& p = *d;
-    if (pageCount <= 0) pageCount = static_cast<int>(p.pageObjs.size());
     // The page totals, now that the total is known: placed in their boxes as the layout would have.
     for (const OpenTotal& open : p.openTotals) {
         std::string text;
         for (size_t i = 0; i < open.Pattern.size(); ++i) {
             if (open.Pattern[i] == '%' && i + 1 < open.Pattern.size() &&
                 (open.Pattern[i + 1] == 'p' || open.Pattern[i + 1] == 'c')) {
-                text += std::to_string(open.Pattern[i + 1] == 'p' ? open.PageNo : pageCount);
+                // An unknown total prints as the screen shows it while pages are still coming.
+                text += open.Pattern[i + 1] == 'p' ? std::to_string(open.PageNo)
+                                                   : pageCount > 0 ? std::to_string(pageCount) : std::string("?");
                 ++i;
             } else {
                 text += open.Pattern[i];

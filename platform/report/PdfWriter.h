@@ -41,7 +41,7 @@ public:
     // on the thread that owns the font table.
     void Prepare(const ReportPage& page);
     void WritePage(const ReportPage& page);
-    // Fills the open page totals with `pageCount` (the pages written when 0), writes the fonts,
+    // Fills the open page totals with `pageCount` ("?" when 0: not known), writes the fonts,
     // the page tree, the cross-reference table and the trailer.
     void End(int pageCount = 0);
     int PagesWritten() const;
