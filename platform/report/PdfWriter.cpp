@@ -476,6 +476,8 @@ void PdfWriter::Private::ShowRun(const FontUse& use, std::string_view utf8, doub
     DecodeUtf8(utf8, chars);
     bytes.clear();
     bool wide = false;
+    // A soft hyphen inside a line is not drawn (the layout measured it so).
+    chars.erase(std::remove(chars.begin(), chars.end(), U'\u00AD'), chars.end());
     for (char32_t c : chars) {
         const unsigned char b = ToWinAnsi(c);
         if (!b) {

@@ -368,7 +368,7 @@ TEST_F(ReportFixture, ThePdfFillsPageTotalsInWhereTheyWouldHaveBeenLaidOut)
 }
 
 // The writer on its own: text over a filled box in its own color, a run with characters outside
-// WinAnsi kept (and searchable), one image object for a picture on every page, a file qpdf finds clean.
+// WinAnsi kept (and searchable), a soft hyphen inside a line left out, one image object for a picture on every page, a file qpdf finds clean.
 TEST(PdfWriter, WritesWhatThePageHoldsAndAPictureOnce)
 {
     auto fonts = std::make_shared<FontTable>();
@@ -378,7 +378,8 @@ TEST(PdfWriter, WritesWhatThePageHoldsAndAPictureOnce)
     std::string file;
     PdfWriter writer([&](const char* data, std::size_t size) { file.append(data, size); });
     writer.Begin("Conferência", "test");
-    const std::string texts[] = {"Conexão Óleo Açúcar", "Ωmega → ≤ 5 €"};
+    // A soft hyphen inside a line is not drawn.
+    const std::string texts[] = {"Conexão Óleo Açúcar Manu\u00ADtenção", "Ωmega → ≤ 5 €"};
     for (int i = 1; i <= 2; ++i) {
         ReportPage page;
         page.PageNo = i;
@@ -410,7 +411,7 @@ TEST(PdfWriter, WritesWhatThePageHoldsAndAPictureOnce)
     out.close();
 
     const QString text = RunTool("pdftotext", {path, "-"});
-    EXPECT_EQ(text.count("Conexão Óleo Açúcar"), 2) << text.toStdString();
+    EXPECT_EQ(text.count("Conexão Óleo Açúcar Manutenção"), 2) << text.toStdString();
     EXPECT_EQ(text.count("Ωmega → ≤ 5 €"), 2) << text.toStdString();
     EXPECT_TRUE(RunTool("pdfinfo", {path}).contains(QRegularExpression("Title:\\s+Conferência")));
     // One image object, shown on both pages.
