@@ -4,9 +4,9 @@
 # reader, the X server the tests use and the PostgreSQL server their throwaway cluster runs).
 # Quiet when all is there.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libcups2-dev libsqlite3-dev libssl-dev libpq-dev fonts-liberation2 locales)
+pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n libcups2-dev libsqlite3-dev libssl-dev libpq-dev libharfbuzz-dev zlib1g-dev fonts-liberation2 locales)
 if [ "${1:-}" = --tests ]; then
-  pkgs+=(libgtest-dev libgmock-dev googletest poppler-utils xvfb xauth cups printer-driver-cups-pdf postgresql)
+  pkgs+=(libgtest-dev libgmock-dev googletest poppler-utils qpdf xvfb xauth cups printer-driver-cups-pdf postgresql)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -11,11 +11,14 @@
 //   thread): reading the thread's CPU clock costs microseconds here, and around each of the
 //   hundreds of thousands of data calls that cost was a large part of what it measured. At 1,000 invoices the
 //   child also keeps the pages and writes their display lists to a second PDF alone: the baseline of
-//   `full_ratio` = whole run / PDF alone, measured in the same run.
-// Times are CPU seconds (the machines are shared: wall time would measure the neighbours too).
+//   `full_ratio` = whole run / the same pages written alone through QPdfWriter, in the same run.
+// Times are CPU seconds of the whole process, every thread counted (the machines are shared: wall time
+// would measure the neighbours too); the wall time of `zorva report` is printed beside them.
 // Medians over the rounds are printed; the last line is key=value figures.
 //
-// usage: full_report_bench [--invoices N] [--rounds R]
+// usage: full_report_bench [--invoices N] [--rounds R] [--keep-pdf DIR]
+// --keep-pdf leaves in DIR the 1,000-invoice report as written (engine.pdf) and the same pages
+// through QPdfWriter (qpdfwriter.pdf), to compare them.
 #include "apps/zorva/ReportRun.h"
 
 #include "platform/core/Format.h"
@@ -60,12 +63,13 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// CPU seconds of the calling thread: the machines are shared and busy, so wall time measures the
-// neighbours as much as the report. The report runs on one thread (the user-interface thread).
+// CPU seconds of the whole process, every thread of it: the machines are shared and busy, so wall
+// time measures the neighbours as much as the report, and work moved to another thread (the PDF
+// writer's) is still work.
 double CpuNow()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
@@ -212,28 +216,16 @@ private:
     zorva::Connection& inner_;
 };
 
-class TimedPdf : public zorva::PdfDevice {
+// The report's PDF device, keeping the pages for the baseline. Its writer runs on a thread of its own,
+// whose CPU time is the PDF's share.
+class KeptPdf : public zorva::PdfDevice {
 public:
-    TimedPdf(QString file, bool keep) : PdfDevice(std::move(file)), keep_(keep) {}
-    void StartJob(zorva::Report& report) override
-    {
-        Timed t(seconds);
-        PdfDevice::StartJob(report);
-    }
+    KeptPdf(QString file, bool keep) : PdfDevice(std::move(file)), keep_(keep) {}
     void ReceivePage(const std::shared_ptr<zorva::ReportPage>& page) override
     {
-        {
-            Timed t(seconds);
-            PdfDevice::ReceivePage(page);
-        }
+        PdfDevice::ReceivePage(page);
         if (keep_) pages.push_back(page);
     }
-    void EndJob(bool completed) override
-    {
-        Timed t(seconds);
-        PdfDevice::EndJob(completed);
-    }
-    double seconds = 0;
     std::vector<std::shared_ptr<zorva::ReportPage>> pages;
 
 private:
@@ -251,35 +243,42 @@ public:
     bool Print(zorva::Report& report, const QString& pdfFile) override
     {
         dataBeforePrint = DataSeconds();
-        TimedPdf pdf(pdfFile, keep_);
+        KeptPdf pdf(pdfFile, keep_);
         const double start = CpuNow();
         report.PrintTo({&pdf});
         printSeconds = CpuNow() - start;
-        pdfSeconds = pdf.seconds;
+        pdfSeconds = pdf.WriterCpuSeconds();
         dataInPrint = DataSeconds() - dataBeforePrint;
         if (keep_) {
             // The same display lists to a PDF of their own, nothing else running.
             zorva::Report setup;
             setup.Setup = report.Setup;
-            zorva::PdfDevice alone(pdfFile + QStringLiteral(".alone.pdf"));
+            zorva::QtPdfDevice alone(pdfFile + QStringLiteral(".alone.pdf"));
             const double t0 = CpuNow();
             alone.StartJob(setup);
             for (auto& page : pdf.pages)
                 alone.ReceivePage(page);
             alone.EndJob(true);
             pdfAloneSeconds = CpuNow() - t0;
-            fs::remove((pdfFile + QStringLiteral(".alone.pdf")).toStdString());
+            if (keepDir.empty()) {
+                fs::remove((pdfFile + QStringLiteral(".alone.pdf")).toStdString());
+            } else {
+                // Both files of the same pages, to compare what the two writers print.
+                fs::rename((pdfFile + QStringLiteral(".alone.pdf")).toStdString(), keepDir + "/qpdfwriter.pdf");
+            }
         }
         return true;
     }
     double dataBeforePrint = 0, dataInPrint = 0, printSeconds = 0, pdfSeconds = 0, pdfAloneSeconds = 0;
+    std::string keepDir;
 
 private:
     bool keep_;
     std::unique_ptr<TimedConnection> timed_;
 };
 
-int Child(int argc, char** argv, const std::string& db, const std::string& pdf, bool keepPages)
+int Child(int argc, char** argv, const std::string& db, const std::string& pdf, bool keepPages,
+          const std::string& keepDir)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -291,6 +290,7 @@ int Child(int argc, char** argv, const std::string& db, const std::string& pdf, 
     request.To = kTo;
     request.PdfFile = QString::fromStdString(pdf);
     Instruments instruments(keepPages);
+    instruments.keepDir = keepDir;
     if (!StartSampling()) {
         std::fprintf(stderr, "full_report_bench: cannot sample the thread's CPU time\n");
         return 1;
@@ -299,6 +299,8 @@ int Child(int argc, char** argv, const std::string& db, const std::string& pdf, 
     const auto outcome = zorva::app::RunReport(request, &instruments);
     // The PDF-alone pass ran inside the print: it is no part of the run.
     const double total = CpuNow() - start - instruments.pdfAloneSeconds;
+    if (!keepDir.empty() && keepPages)
+        fs::copy_file(pdf, keepDir + "/engine.pdf", fs::copy_options::overwrite_existing);
     fs::remove(pdf);
     if (outcome.State != zorva::app::ReportOutcome::Status::Written) {
         std::fprintf(stderr, "full_report_bench: the report failed: %s\n", outcome.Message.c_str());
@@ -408,7 +410,7 @@ std::string RolePassword()
 }
 
 struct SizeFigures {
-    std::vector<double> commandSeconds, peakMb, total, data, generation, pdf, pdfAlone;
+    std::vector<double> commandSeconds, commandWall, peakMb, total, data, generation, pdf, pdfAlone;
     int pages = 0;
 };
 
@@ -418,7 +420,7 @@ int main(int argc, char** argv)
 {
     std::vector<int> sizes{1000, 10000};
     int rounds = 3;
-    std::string childDb, childPdf;
+    std::string childDb, childPdf, keepDir;
     bool keepPages = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -432,12 +434,14 @@ int main(int argc, char** argv)
             childPdf = argv[++i];
         else if (a == "--keep-pages")
             keepPages = true;
+        else if (a == "--keep-pdf" && i + 1 < argc)
+            keepDir = argv[++i];
         else {
-            std::fprintf(stderr, "usage: full_report_bench [--invoices N] [--rounds R]\n");
+            std::fprintf(stderr, "usage: full_report_bench [--invoices N] [--rounds R] [--keep-pdf DIR]\n");
             return 64;
         }
     }
-    if (!childDb.empty()) return Child(argc, argv, childDb, childPdf, keepPages);
+    if (!childDb.empty()) return Child(argc, argv, childDb, childPdf, keepPages, keepDir);
 
     const std::string self = SelfPath();
     const std::string zorva = fs::path(self).parent_path() / "zorva";
@@ -471,6 +475,7 @@ int main(int argc, char** argv)
                 Spawn({zorva, "report", "--db", databases[size], "--from", kFrom, "--to", kTo, "--pdf", pdf});
             std::vector<std::string> childArgs{self, "--child-db", databases[size], "--child-pdf", pdf};
             if (size == kRatioInvoices) childArgs.push_back("--keep-pages");
+            if (size == kRatioInvoices && !keepDir.empty()) childArgs.insert(childArgs.end(), {"--keep-pdf", keepDir});
             const ProcessRun child = Spawn(childArgs);
             fs::remove(pdf);
             if (!command.ok || !child.ok) {
@@ -481,6 +486,7 @@ int main(int argc, char** argv)
             }
             auto c = Figures(child.out);
             f.commandSeconds.push_back(command.seconds);
+            f.commandWall.push_back(command.wallSeconds);
             f.peakMb.push_back(command.peakMb);
             f.total.push_back(c["total"]);
             f.data.push_back(c["data"]);
@@ -505,7 +511,7 @@ int main(int argc, char** argv)
         const SizeFigures& f = figures[size];
         const double total = Median(f.total);
         const double perThousand = total / size * 1000;
-        std::printf("\n%d invoices, %d pages (medians of %d rounds, CPU seconds of the report's thread):\n",
+        std::printf("\n%d invoices, %d pages (medians of %d rounds, CPU seconds of the process):\n",
                     size, f.pages, rounds);
         std::printf("  whole run in-process %s s: %s s per 1,000 invoices, %s pages/s\n",
                     Fixed(total, 2).c_str(), Fixed(perThousand, 2).c_str(),
@@ -515,11 +521,14 @@ int main(int argc, char** argv)
             Fixed(Median(f.data), 2).c_str(), Fixed(Median(f.generation), 2).c_str(),
             Fixed(Median(f.pdf), 2).c_str(),
             Fixed(total - Median(f.data) - Median(f.generation) - Median(f.pdf), 2).c_str());
-        std::printf("  zorva report: %s CPU s, peak resident memory %s MB\n",
-                    Fixed(Median(f.commandSeconds), 2).c_str(), Fixed(Median(f.peakMb), 1).c_str());
+        std::printf("  zorva report: %s CPU s (%s s wall), peak resident memory %s MB\n",
+                    Fixed(Median(f.commandSeconds), 2).c_str(), Fixed(Median(f.commandWall), 2).c_str(),
+                    Fixed(Median(f.peakMb), 1).c_str());
         const std::string n = std::to_string(size);
         keys += " report_peak_mb_" + n + "=" + Fixed(Median(f.peakMb), 1);
         keys += " seconds_per_1000_" + n + "=" + Fixed(perThousand, 2);
+        keys += " command_cpu_" + n + "=" + Fixed(Median(f.commandSeconds), 2);
+        keys += " command_wall_" + n + "=" + Fixed(Median(f.commandWall), 2);
         keys += " pages_per_second_" + n + "=" + Fixed(f.pages / total, 1);
         keys += " data_share_" + n + "=" + Fixed(Median(f.data) / total, 3);
         keys += " generation_share_" + n + "=" + Fixed(Median(f.generation) / total, 3);

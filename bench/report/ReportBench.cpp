@@ -1,7 +1,9 @@
 // Benchmark of the report engine on the standard banded workload: N documents of 150 item lines,
 // A4 landscape, described in the engine's own layout format. It measures
-//   - the time to write the PDF, as the median over rotated rounds of its ratio to a raw baseline that
-//     draws the same text runs straight onto QPdfWriter (and the same with a sub-report per line);
+//   - the CPU time (every thread of the process) to write the PDF, as the median over rotated rounds
+//     of its ratio to a raw baseline that draws the same text runs straight onto QPdfWriter (and the
+//     same with a sub-report per line): pdf_ratio; the wall time is printed beside it;
+//   - the engine's own PDF writer against QPdfWriter on the same generated pages: writer_ratio;
 //   - peak memory while writing the PDF;
 //   - bytes held per page in the screen page cache;
 //   - the time until a viewer shows page 1, for reports of 200 and of 2,000 pages;
@@ -28,6 +30,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -278,34 +282,55 @@ struct Engine {
     }
 };
 
-double TimePdf(Engine& e, const QString& file)
+// CPU milliseconds of the whole process, every thread of it: the machines are shared, so wall time
+// measures the neighbours too, and work moved to another thread (the PDF writer's) is still work.
+double CpuMs()
 {
-    QElapsedTimer t;
-    t.start();
-    e.report.DeviceType = "PDF";
-    e.report.PdfFileName = file.toStdString();
-    // A progress display as a window keeps one: told at every page and row, it looks at the clock
-    // and shows something a few times a second.
-    qint64 shownAt = 0;
-    int shown = 0; // what a window would have shown
-    e.report.OnProgress = [&](const ReportProgress&) {
-        if (t.elapsed() - shownAt >= 100) {
-            shownAt = t.elapsed();
-            ++shown;
-        }
-        return true;
-    };
-    e.report.Print();
-    e.report.OnProgress = nullptr;
-    return t.nsecsElapsed() / 1e6;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-double TimeBaseline(const QString& file, int docs)
+struct Timing {
+    double cpuMs = 0, wallMs = 0;
+};
+
+template <class Job>
+Timing Time(Job job)
 {
-    QElapsedTimer t;
-    t.start();
-    Baseline(file, docs);
-    return t.nsecsElapsed() / 1e6;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = CpuMs();
+    job();
+    return {CpuMs() - cpu, wall.nsecsElapsed() / 1e6};
+}
+
+Timing TimePdf(Engine& e, const QString& file)
+{
+    return Time([&] {
+        e.report.DeviceType = "PDF";
+        e.report.PdfFileName = file.toStdString();
+        // A progress display as a window keeps one: told at every page and row, it looks at the
+        // clock and shows something a few times a second.
+        QElapsedTimer t;
+        t.start();
+        qint64 shownAt = 0;
+        int shown = 0; // what a window would have shown
+        e.report.OnProgress = [&](const ReportProgress&) {
+            if (t.elapsed() - shownAt >= 100) {
+                shownAt = t.elapsed();
+                ++shown;
+            }
+            return true;
+        };
+        e.report.Print();
+        e.report.OnProgress = nullptr;
+    });
+}
+
+Timing TimeBaseline(const QString& file, int docs)
+{
+    return Time([&] { Baseline(file, docs); });
 }
 
 double FirstPageMs(int docs)
@@ -422,37 +447,74 @@ int main(int argc, char** argv)
     double peakMb = 0;
     for (int r = 0; r < rounds; ++r) {
         Engine e(docs, false);
-        double oursMs, rawMs;
+        Timing ours1, raw1;
         ResetPeak();
         const long before = StatusKb("VmRSS:");
         if (r % 2 == 0) {
-            oursMs = TimePdf(e, ours);
+            ours1 = TimePdf(e, ours);
             peakMb = std::max(peakMb, (StatusKb("VmHWM:") - before) / 1024.0);
-            rawMs = TimeBaseline(raw, docs);
+            raw1 = TimeBaseline(raw, docs);
         } else {
-            rawMs = TimeBaseline(raw, docs);
+            raw1 = TimeBaseline(raw, docs);
             ResetPeak();
-            oursMs = TimePdf(e, ours);
+            ours1 = TimePdf(e, ours);
             peakMb = std::max(peakMb, (StatusKb("VmHWM:") - before) / 1024.0);
         }
-        ratios.push_back(oursMs / rawMs);
-        std::printf("round %d: engine %.0f ms, raw %.0f ms, ratio %.3f\n", r + 1, oursMs, rawMs,
-                    oursMs / rawMs);
+        ratios.push_back(ours1.cpuMs / raw1.cpuMs);
+        std::printf("round %d: engine %.0f CPU ms (%.0f ms wall), raw %.0f CPU ms (%.0f ms wall), ratio %.3f\n",
+                    r + 1, ours1.cpuMs, ours1.wallMs, raw1.cpuMs, raw1.wallMs, ours1.cpuMs / raw1.cpuMs);
         std::fflush(stdout);
+    }
+    // The writers alone on the same pages: the engine's own PDF writer against QPdfWriter, the pages
+    // generated once beforehand.
+    std::vector<double> writerRatios;
+    {
+        Engine e(docs, false);
+        e.report.PrintToDevices();
+        const ScreenDevice& cache = e.report.PageCache();
+        for (int r = 0; r < rounds; ++r) {
+            auto own = [&] {
+                return Time([&] {
+                    PdfDevice device(ours);
+                    cache.SendTo(device, e.report);
+                });
+            };
+            auto qt = [&] {
+                return Time([&] {
+                    QtPdfDevice device(raw);
+                    cache.SendTo(device, e.report);
+                });
+            };
+            Timing o, q;
+            if (r % 2 == 0) {
+                o = own();
+                q = qt();
+            } else {
+                q = qt();
+                o = own();
+            }
+            writerRatios.push_back(o.cpuMs / q.cpuMs);
+            std::printf("writers round %d: own %.0f CPU ms (%.0f ms wall), QPdfWriter %.0f CPU ms (%.0f ms wall), "
+                        "ratio %.3f, %.2f KB a page against %.2f\n",
+                        r + 1, o.cpuMs, o.wallMs, q.cpuMs, q.wallMs, o.cpuMs / q.cpuMs,
+                        QFile(ours).size() / 1024.0 / cache.PageCount(), QFile(raw).size() / 1024.0 / cache.PageCount());
+            std::fflush(stdout);
+        }
     }
     if (!keepPdf.isEmpty()) {
         QFile::remove(keepPdf);
         QFile::copy(ours, keepPdf);
     }
     if (pdfOnly) {
-        std::printf("pdf_ratio=%s pdf_peak_mb=%s\n", Num(Median(ratios), 3).c_str(), Num(peakMb, 1).c_str());
+        std::printf("pdf_ratio=%s writer_ratio=%s pdf_peak_mb=%s\n", Num(Median(ratios), 3).c_str(),
+                    Num(Median(writerRatios), 3).c_str(), Num(peakMb, 1).c_str());
         return 0;
     }
     const int subDocs = std::max(1, docs / 4);
     for (int r = 0; r < std::max(1, rounds / 2); ++r) {
         Engine e(subDocs, true);
-        const double rawMs = TimeBaseline(raw, subDocs);
-        const double oursMs = TimePdf(e, ours);
+        const double rawMs = TimeBaseline(raw, subDocs).cpuMs;
+        const double oursMs = TimePdf(e, ours).cpuMs;
         subRatios.push_back(oursMs / rawMs);
         std::printf("sub-report round %d: engine %.0f ms (%d documents with a sub-report per line), raw "
                     "without %.0f ms\n",
@@ -486,10 +548,11 @@ int main(int argc, char** argv)
                 docs * 4, Num(full.lastMs, 1).c_str(), Num(full.lastCachedMs, 1).c_str(),
                 Num(full.heldKbPerPage, 1).c_str());
     std::printf(
-        "pdf_ratio=%s pdf_peak_mb=%s cached_page_kb=%s first_page_ms_200=%s first_page_ms_2000=%s "
+        "pdf_ratio=%s writer_ratio=%s pdf_peak_mb=%s cached_page_kb=%s first_page_ms_200=%s first_page_ms_2000=%s "
         "pdf_ratio_subreport=%s preview_first_ms_200=%s preview_first_ms_2000=%s preview_last_ms_2000=%s "
         "preview_cached_page_kb=%s\n",
-        Num(Median(ratios), 3).c_str(), Num(peakMb, 1).c_str(), Num(cachedKb, 1).c_str(),
+        Num(Median(ratios), 3).c_str(), Num(Median(writerRatios), 3).c_str(), Num(peakMb, 1).c_str(),
+        Num(cachedKb, 1).c_str(),
         Num(first200, 1).c_str(), Num(first2000, 1).c_str(), Num(Median(subRatios), 3).c_str(),
         Num(Median(p200), 1).c_str(), Num(Median(p2000), 1).c_str(), Num(full.lastMs, 1).c_str(),
         Num(full.heldKbPerPage, 1).c_str());

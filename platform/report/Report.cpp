@@ -496,11 +496,54 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
         // The screen fills page totals in when its last page exists, so page 1 shows at once. Devices
         // that write pages as they come get them once the total is known: the report is generated once,
         // its pages set aside until the last one exists, then sent with their totals filled in.
-        bool streaming = false;
-        for (ReportDevice* d : devices)
-            streaming |= dynamic_cast<ScreenDevice*>(d) == nullptr;
+        bool streaming = false, openTotals = true;
+        for (ReportDevice* d : devices) {
+            const bool screen = dynamic_cast<ScreenDevice*>(d) != nullptr;
+            streaming |= !screen;
+            openTotals &= !screen && d->TakesOpenPageTotals();
+        }
         absolutePageNo_ = 0;
-        if (streaming && generator.NeedsPageCount()) {
+        // A page total whose layout depends on its digits: a second run that knows the total
+        // (handlers run twice, as in any two-pass report).
+        auto secondRun = [&](int pageCount) {
+            ReportGenerator second(*this);
+            second.SetPageCount(pageCount);
+            second.OnMainRow = onRow;
+            progress_.PageNo = 0;
+            progress_.RecordNo = 0;
+            progress_.PageCount = pageCount;
+            for (;;) {
+                std::shared_ptr<ReportPage> page = next(second);
+                if (!page) break;
+                deliver(std::move(page));
+            }
+        };
+        if (streaming && openTotals && generator.NeedsPageCount()) {
+            // Devices that fill page totals in at the end get each page as it is generated.
+            int pageCount = 0;
+            bool placeable = true;
+            for (;;) {
+                std::shared_ptr<ReportPage> page = next(generator);
+                if (!page) break;
+                ++pageCount;
+                placeable = placeable && generator.PageTotalsPlaceable();
+                if (placeable) deliver(std::move(page));
+            }
+            if (placeable) {
+                for (ReportDevice* d : devices)
+                    d->PageCountKnown(pageCount);
+            } else {
+                // What was written is dropped, and the devices start again for the second run.
+                auto restart = started;
+                endJobs(false);
+                for (ReportDevice* d : restart) {
+                    d->StartJob(*this);
+                    started.push_back(d);
+                }
+                absolutePageNo_ = 0;
+                secondRun(pageCount);
+            }
+        } else if (streaming && generator.NeedsPageCount()) {
             PageSpool spool;
             int pageCount = 0;
             for (;;) {
@@ -520,19 +563,7 @@ void Report::PrintTo(const std::vector<ReportDevice*>& devices)
                     deliver(std::move(page));
                 }
             } else {
-                // A page total whose layout depends on its digits: a second run that knows the total
-                // (handlers run twice, as in any two-pass report).
-                ReportGenerator second(*this);
-                second.SetPageCount(pageCount);
-                second.OnMainRow = onRow;
-                progress_.PageNo = 0;
-                progress_.RecordNo = 0;
-                progress_.PageCount = pageCount;
-                for (;;) {
-                    std::shared_ptr<ReportPage> page = next(second);
-                    if (!page) break;
-                    deliver(std::move(page));
-                }
+                secondRun(pageCount);
             }
         } else {
             for (;;) {
@@ -590,7 +621,7 @@ void Report::PrintToPrinter()
 
 bool PrintOnPrinter(Report& report, QPrinter& printer, const ScreenDevice* cached)
 {
-    std::unique_ptr<PaintingDevice> device;
+    std::unique_ptr<ReportDevice> device;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         auto pdf = std::make_unique<PdfDevice>(printer.outputFileName());
         const QPrinter* chosen = &printer;

@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileCommit.h"
 #include "platform/report/FileCommitDevice.h"
+#include "platform/report/PdfWriter.h"
 #include "platform/report/Report.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,13 @@
 #include <QPrinter>
 
 #include <cups/cups.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <time.h>
 
 namespace zorva {
 
@@ -243,10 +251,23 @@ void PaintingDevice::EndJob(bool completed)
     if (!EndPainting() && completed) throw Exception("The output device could not finish the document");
 }
 
+// The pages between the report's thread and the writer's: at most kQueuePages wait. The writer's
+// first error stays here until the report's thread picks it up.
+struct PdfDevice::Queue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<ReportPage>> pages;
+    bool finish = false;     // no more pages: write the end of the file
+    bool abandon = false;    // stop at once, the file is dropped
+    bool done = false;       // the writer's thread has nothing more to do
+    std::exception_ptr error;
+    std::thread thread;
+};
+
 // Qt's PDF writer, able to leave a document unfinished. QPainter::end() makes the engine write the
 // document's tail (every font embedded) even for a file that is thrown away, and after a failed
 // allocation that may crash inside Qt; an abandoned writer skips it and goes quietly.
-class PdfDevice::Writer : public QPdfWriter {
+class QtPdfDevice::Writer : public QPdfWriter {
 public:
     using QPdfWriter::QPdfWriter;
     void Abandon() noexcept
@@ -265,12 +286,147 @@ PdfDevice::~PdfDevice()
     Discard();
 }
 
-void PdfDevice::AbandonPainting() noexcept
+void PdfDevice::Stop() noexcept
+{
+    if (!queue_) return;
+    {
+        std::lock_guard guard(queue_->lock);
+        queue_->abandon = true;
+        queue_->pages.clear();
+    }
+    queue_->changed.notify_all();
+    if (queue_->thread.joinable()) queue_->thread.join();
+    queue_.reset();
+}
+
+void PdfDevice::Discard() noexcept
+{
+    Stop();
+    writer_.reset();
+    file_.reset(); // removes the partial file unless it was committed
+}
+
+void PdfDevice::StartJob(Report& report)
+{
+    Discard();
+    written_ = 0;
+    pageCount_ = 0;
+    writerCpu_ = 0;
+    file_ = std::make_unique<FileCommit>(QFile::encodeName(fileName_).toStdString(), kPdfFileRule);
+    FileCommit* file = file_.get();
+    writer_ = std::make_unique<PdfWriter>([file](const char* data, std::size_t size) { file->Write(data, size); });
+    try {
+        writer_->Begin(report.Setup.DocumentName, "zorva report engine");
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    queue_ = std::make_unique<Queue>();
+    Queue* q = queue_.get();
+    PdfWriter* writer = writer_.get();
+    q->thread = std::thread([this, q, writer] {
+        for (;;) {
+            std::shared_ptr<ReportPage> page;
+            bool finish = false;
+            {
+                std::unique_lock guard(q->lock);
+                q->changed.wait(guard, [q] { return q->abandon || q->finish || !q->pages.empty(); });
+                if (q->abandon) break;
+                if (!q->pages.empty()) {
+                    page = std::move(q->pages.front());
+                    q->pages.pop_front();
+                } else {
+                    finish = true;
+                }
+            }
+            q->changed.notify_all();
+            try {
+                if (finish) {
+                    writer->End(pageCount_);
+                    break;
+                }
+                writer->WritePage(*page);
+            } catch (...) {
+                std::lock_guard guard(q->lock);
+                q->error = std::current_exception();
+                break;
+            }
+        }
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        writerCpu_ = static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+        {
+            std::lock_guard guard(q->lock);
+            q->done = true;
+        }
+        q->changed.notify_all();
+    });
+}
+
+void PdfDevice::RethrowWriterError()
+{
+    std::exception_ptr error;
+    {
+        std::lock_guard guard(queue_->lock);
+        error = queue_->error;
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+void PdfDevice::ReceivePage(const std::shared_ptr<ReportPage>& page)
+{
+    if (!queue_ || (wanted_ && !wanted_(page->PageNo))) return;
+    // The font table measures lazily: it is read here, on the thread that lays pages out.
+    writer_->Prepare(*page);
+    {
+        std::unique_lock guard(queue_->lock);
+        queue_->changed.wait(guard, [this] { return queue_->pages.size() < kQueuePages || queue_->done; });
+        if (!queue_->done) queue_->pages.push_back(page);
+    }
+    queue_->changed.notify_all();
+    RethrowWriterError();
+    ++written_;
+}
+
+void PdfDevice::EndJob(bool completed)
+{
+    if (!completed || !queue_) {
+        Discard();
+        return;
+    }
+    try {
+        {
+            std::lock_guard guard(queue_->lock);
+            queue_->finish = true;
+        }
+        queue_->changed.notify_all();
+        queue_->thread.join();
+        RethrowWriterError();
+        queue_.reset();
+        writer_.reset();
+        file_->Commit();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    Discard();
+}
+
+QtPdfDevice::QtPdfDevice(QString fileName) : fileName_(std::move(fileName))
+{
+}
+
+QtPdfDevice::~QtPdfDevice()
+{
+    Discard();
+}
+
+void QtPdfDevice::AbandonPainting() noexcept
 {
     if (writer_) writer_->Abandon();
 }
 
-void PdfDevice::Discard() noexcept
+void QtPdfDevice::Discard() noexcept
 {
     // The painter ends before the writer goes, whatever ended the job.
     if (painter_) AbandonPainting();
@@ -280,7 +436,7 @@ void PdfDevice::Discard() noexcept
     file_.reset(); // removes the partial file unless it was committed
 }
 
-void PdfDevice::StartJob(Report& report)
+void QtPdfDevice::StartJob(Report& report)
 {
     Discard();
     file_ = std::make_unique<FileCommit>(QFile::encodeName(fileName_).toStdString(), kPdfFileRule);
@@ -300,14 +456,14 @@ void PdfDevice::StartJob(Report& report)
     }
 }
 
-bool PdfDevice::NewSheet()
+bool QtPdfDevice::NewSheet()
 {
     // A full disk ends the job at the next page instead of after the last one.
     if (output_->Failed()) throw Exception(output_->Error());
     return writer_->newPage();
 }
 
-void PdfDevice::EndJob(bool completed)
+void QtPdfDevice::EndJob(bool completed)
 {
     if (!file_) return;
     if (!completed || output_->Failed()) {

@@ -20,6 +20,7 @@ namespace zorva {
 
 class FileCommit;
 class FileCommitDevice;
+class PdfWriter;
 class Report;
 struct PrinterSetup;
 
@@ -30,6 +31,11 @@ public:
     virtual void ReceivePage(const std::shared_ptr<ReportPage>& page) = 0;
     // `completed` is false when the job failed or was cancelled.
     virtual void EndJob(bool completed) = 0;
+    // Whether the device takes pages whose page totals are still open (PageCount 0) and fills them in
+    // itself once told the total (`PageCountKnown`); such a device gets each page as it is generated.
+    virtual bool TakesOpenPageTotals() const { return false; }
+    // The report's page count, told before EndJob(true) to a device that took open page totals.
+    virtual void PageCountKnown(int /*pageCount*/) {}
 };
 
 // One occurrence of a searched text: its page and the box of the matched characters.
@@ -114,12 +120,50 @@ protected:
 
 // Writes a PDF file under the file rule (platform/core/FileCommit.h): a file of its own while the job
 // runs, put in place of `fileName` when the job completes, removed when it fails or is cancelled.
-// Nothing but a PDF file is ever replaced.
-class PdfDevice : public PaintingDevice {
+// Nothing but a PDF file is ever replaced. The pages are written by the engine's own writer
+// (PdfWriter.h) on a thread of the device's own, while the next pages are laid out: a few pages wait
+// between the two (kQueuePages), so memory stays flat. Page totals are filled in at the end, so
+// pages go to the writer as they are generated. A write that fails ends the job at the next page.
+class PdfDevice : public ReportDevice {
 public:
+    static constexpr std::size_t kQueuePages = 8;
+
     explicit PdfDevice(QString fileName);
     ~PdfDevice() override;
     // Only the pages for which `wanted` is true go to the file (every page when it is empty).
+    void SetPages(std::function<bool(int pageNo)> wanted) { wanted_ = std::move(wanted); }
+    void StartJob(Report& report) override;
+    void ReceivePage(const std::shared_ptr<ReportPage>& page) override;
+    void EndJob(bool completed) override;
+    bool TakesOpenPageTotals() const override { return true; }
+    void PageCountKnown(int pageCount) override { pageCount_ = pageCount; }
+    // Pages handed to the writer in the last job.
+    int PagesWritten() const { return written_; }
+    // CPU seconds the writer's thread spent in the last job.
+    double WriterCpuSeconds() const { return writerCpu_; }
+
+private:
+    struct Queue;
+    void Discard() noexcept;
+    void Stop() noexcept;
+    void RethrowWriterError();
+
+    QString fileName_;
+    std::function<bool(int)> wanted_;
+    std::unique_ptr<FileCommit> file_;
+    std::unique_ptr<PdfWriter> writer_;
+    std::unique_ptr<Queue> queue_;
+    int written_ = 0;
+    int pageCount_ = 0;
+    double writerCpu_ = 0;
+};
+
+// The same file written through Qt's paint engine (QPdfWriter): what the engine's own writer is
+// measured against. Same file rule, same pages.
+class QtPdfDevice : public PaintingDevice {
+public:
+    explicit QtPdfDevice(QString fileName);
+    ~QtPdfDevice() override;
     void SetPages(std::function<bool(int pageNo)> wanted) { wanted_ = std::move(wanted); }
     void StartJob(Report& report) override;
     void EndJob(bool completed) override;

@@ -3,6 +3,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileCommit.h"
+#include "platform/report/PdfWriter.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/report/ReportSpool.h"
 
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <algorithm>
 
 using namespace zorva;
 using zorva::test::ReportFixture;
@@ -93,7 +95,9 @@ TEST_F(Output, ThePdfHoldsTheTextInOrderWithLiberationSansEmbedded)
     EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString(); // embedded: the "emb" column
     for (const QString& line : fonts.split('\n').mid(2)) {
         if (!line.trimmed().isEmpty()) {
-            EXPECT_TRUE(line.contains(QRegularExpression("Identity-H\\s+yes\\b"))) << line.toStdString();
+            // A subset (its tag), single-byte WinAnsi, embedded, subset, with a ToUnicode map.
+            EXPECT_TRUE(line.contains(QRegularExpression("^[A-Z]{6}\\+\\S+\\s+TrueType\\s+WinAnsi\\s+yes yes yes\\b")))
+                << line.toStdString();
         }
     }
     EXPECT_EQ(RunTool("pdfinfo", {file}).count(QRegularExpression("Pages:\\s+1\\b")), 1);
@@ -360,4 +364,133 @@ TEST(PageSpool, PagesComeBackAsTheyWentIn)
         out->ResolvePageTotals(3);
         EXPECT_EQ(out->PlainText(), "Página " + std::to_string(i + 1) + " of 3\n");
     }
+}
+
+namespace {
+
+struct Word {
+    QString text;
+    double x, y;
+};
+
+// The words of a PDF with their places, as a reader finds them.
+std::vector<Word> WordsOf(const QString& pdf)
+{
+    std::vector<Word> words;
+    static const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re");
+    const QString html = RunTool("pdftotext", {"-bbox", pdf, "-"});
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+}
+
+} // namespace
+
+// The engine's writer takes pages before their total is known and fills the totals in at the end;
+// they land where QPdfWriter, given the pages once the total was known, draws them. A total whose
+// layout depends on its digits makes the writer start again for the second run.
+TEST_F(ReportFixture, ThePdfFillsPageTotalsInWhereTheyWouldHaveBeenLaidOut)
+{
+    rows.Columns = {"TEXT"};
+    for (int i = 0; i < 30; ++i)
+        rows.AddRow({"row"});
+    QTemporaryDir dir;
+    for (const char* box : {R"("alignment": "right", "width": 40)", R"("alignment": "center", "width": 40)",
+                            R"("alignment": "right", "width": 5, "autoSize": true, "backgroundColor": "#00000000")",
+                            R"("width": 12, "wordWrap": true, "stretch": true)"}) {
+        SCOPED_TRACE(box);
+        Load(R"({ "pipeline": "main", )" + zorva::test::A4Setup() + R"(,
+          "bands": [
+            {"type": "detail", "height": 20, "components": [
+              {"type": "dbText", "field": "TEXT", "left": 0, "top": 0, "width": 30, "height": 5}]},
+            {"type": "footer", "height": 10, "components": [
+              {"type": "systemVariable", "varType": "pageNoDesc", "left": 20, "top": 0, "height": 4, )" +
+             std::string(box) + R"(}]}]})");
+        const QString ours = dir.filePath("ours.pdf"), qt = dir.filePath("qt.pdf");
+        PdfDevice own(ours);
+        report->PrintTo({&own});
+        QtPdfDevice reference(qt);
+        report->PrintTo({&reference});
+        const auto a = WordsOf(ours), b = WordsOf(qt);
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_GT(a.size(), 3u * 4u);
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].text, b[i].text);
+            EXPECT_NEAR(a[i].x, b[i].x, 0.1) << a[i].text.toStdString(); // points
+            EXPECT_NEAR(a[i].y, b[i].y, 0.1) << a[i].text.toStdString();
+        }
+        EXPECT_TRUE(RunTool("pdftotext", {ours, "-"}).simplified().contains("Page 3 of 3"));
+    }
+}
+
+// The writer on its own: text over a filled box in its own color, a run with characters outside
+// WinAnsi kept (and searchable), a soft hyphen inside a line left out, one image object for a picture on every page, a file qpdf finds clean.
+TEST(PdfWriter, WritesWhatThePageHoldsAndAPictureOnce)
+{
+    auto fonts = std::make_shared<FontTable>();
+    fonts->Add(ReportFont{"Arial", 12});
+    auto picture = std::make_shared<QImage>(8, 8, QImage::Format_ARGB32);
+    picture->fill(QColor(0, 0, 255, 128));
+    std::string file;
+    PdfWriter writer([&](const char* data, std::size_t size) { file.append(data, size); });
+    writer.Begin("Conferência", "test");
+    // A soft hyphen inside a line is not drawn.
+    const std::string texts[] = {"Conexão Óleo Açúcar Manu\u00ADtenção", "Ωmega → ≤ 5 €"};
+    for (int i = 1; i <= 2; ++i) {
+        ReportPage page;
+        page.PageNo = i;
+        page.PageCount = 2;
+        page.WidthMm = 210;
+        page.HeightMm = 297;
+        page.Fonts = fonts;
+        page.Rects.push_back({10, 10, 150, 30, 0xff808080, 0, 0, ShapeKind::Rectangle});
+        page.Images.push_back({170, 10, 20, 20, 170, 10, 20, 20, picture});
+        for (int k = 0; k < 2; ++k) {
+            TextRun run;
+            run.Start = static_cast<std::uint32_t>(page.Text.size());
+            run.Length = static_cast<std::uint16_t>(texts[k].size());
+            run.X = ReportPage::ToUnits(15);
+            run.Y = ReportPage::ToUnits(15 + 10 * k);
+            run.Width = ReportPage::ToUnits(fonts->WidthMm(0, std::string_view(texts[k])));
+            page.Text += texts[k];
+            page.Texts.push_back(run);
+        }
+        writer.Prepare(page);
+        writer.WritePage(page);
+    }
+    writer.End();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("w.pdf");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.data(), static_cast<qint64>(file.size()));
+    out.close();
+
+    const QString text = RunTool("pdftotext", {path, "-"});
+    EXPECT_EQ(text.count("Conexão Óleo Açúcar Manutenção"), 2) << text.toStdString();
+    EXPECT_EQ(text.count("Ωmega → ≤ 5 €"), 2) << text.toStdString();
+    EXPECT_TRUE(RunTool("pdfinfo", {path}).contains(QRegularExpression("Title:\\s+Conferência")));
+    // One image object, shown on both pages.
+    const QStringList images = RunTool("pdfimages", {"-list", path}).split('\n').mid(2).filter(QRegularExpression("\\S"));
+    ASSERT_EQ(images.size(), 4) << images.join('\n').toStdString(); // the picture and its mask, twice
+    EXPECT_EQ(images[0].split(' ', Qt::SkipEmptyParts)[10], images[2].split(' ', Qt::SkipEmptyParts)[10]);
+    QProcess check;
+    check.start("qpdf", {"--check", path});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    // The text over the grey box prints black: at 150 dpi, the darkest pixel of the first line's band
+    // (15 to 22 mm from the top, 15 to 60 mm from the left).
+    QProcess render;
+    render.start("pdftoppm", {"-r", "150", "-gray", "-f", "1", "-l", "1", "-x", "88", "-y", "88", "-W", "260",
+                              "-H", "40", path});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    const QByteArray pgm = render.readAllStandardOutput();
+    ASSERT_GT(pgm.size(), 260 * 40);
+    const QByteArray pixels = pgm.right(260 * 40);
+    int darkest = 255;
+    for (char px : pixels)
+        darkest = std::min(darkest, static_cast<int>(static_cast<unsigned char>(px)));
+    EXPECT_LT(darkest, 40);
 }

@@ -88,20 +88,36 @@ protected:
         report->Print();
         return file;
     }
+    // Through QPdfWriter, a device that takes pages only once their totals are filled in.
+    QString PrintQtPdf(const QString& name)
+    {
+        const QString file = dir.filePath(name);
+        QtPdfDevice device(file);
+        report->PrintTo({&device});
+        return file;
+    }
     QTemporaryDir dir;
 };
 
+// The engine's PDF writer fills page totals in at the end, so it takes each page as it is generated;
+// a device that cannot gets the pages set aside once the last one exists ("writing").
 TEST_F(PrintJob, EveryJobTellsItsPagesAndTheMainPipelinesRowsAsItGoes)
 {
-    for (bool totals : {false, true}) {
-        SCOPED_TRACE(totals ? "page totals: generated, then written" : "streamed");
-        Rows(60, totals);
+    struct Case {
+        const char* name;
+        bool totals, setAside;
+    } cases[] = {{"streamed", false, false},
+                 {"page totals, filled in at the end", true, false},
+                 {"page totals: generated, then written", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows(60, c.totals);
         std::vector<ReportProgress> told;
         report->OnProgress = [&](const ReportProgress& p) {
             told.push_back(p);
             return true;
         };
-        PrintPdf("told.pdf");
+        const QString file = c.setAside ? PrintQtPdf("told.pdf") : PrintPdf("told.pdf");
         ASSERT_FALSE(told.empty());
         int lastPage = 0;
         std::int64_t lastRow = 0;
@@ -121,8 +137,12 @@ TEST_F(PrintJob, EveryJobTellsItsPagesAndTheMainPipelinesRowsAsItGoes)
         }
         EXPECT_EQ(lastPage, 3);
         EXPECT_EQ(lastRow, 60);
-        EXPECT_EQ(written, totals ? 3 : 0);
+        EXPECT_EQ(written, c.setAside ? 3 : 0);
         EXPECT_FALSE(report->Cancelled());
+        if (c.totals) {
+            EXPECT_EQ(PagesIn(file), (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(RunTool("pdftotext", {file, "-"}).count("of 3"), 3);
+        }
     }
 }
 
@@ -135,12 +155,14 @@ TEST_F(PrintJob, AJobThatDoesNotCompleteLeavesNoFileAndAnOldOneUntouched)
         bool totals;
         std::function<bool(const ReportProgress&)> progress;
         bool throwAtRow40;
+        bool setAside = false;
     } cases[] = {
         {"cancel between rows", false, [](const ReportProgress& p) { return p.RecordNo < 30; }, false},
         {"cancel between pages", false, [](const ReportProgress& p) { return p.PageNo < 2; }, false},
+        {"cancel between pages, totals open", true, [](const ReportProgress& p) { return p.PageNo < 3; }, false},
         {"cancel while writing pages set aside", true,
          [](const ReportProgress& p) { return !(p.Step == ReportProgress::Stage::Writing && p.PageNo == 2); },
-         false},
+         false, true},
         {"error in a band", true, nullptr, true},
     };
     for (const Case& c : cases) {
@@ -162,6 +184,8 @@ TEST_F(PrintJob, AJobThatDoesNotCompleteLeavesNoFileAndAnOldOneUntouched)
                 };
             if (c.throwAtRow40)
                 EXPECT_THROW(PrintPdf("job.pdf"), EDatabaseError);
+            else if (c.setAside)
+                EXPECT_NO_THROW(PrintQtPdf("job.pdf"));
             else
                 EXPECT_NO_THROW(PrintPdf("job.pdf"));
             EXPECT_EQ(report->Cancelled(), !c.throwAtRow40);
