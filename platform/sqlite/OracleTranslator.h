@@ -40,6 +40,8 @@
 //  - DELETE without FROM; PL/SQL blocks split into steps; SET ROLE; DDL with Oracle's types.
 #pragma once
 
+#include "platform/sqlite/OracleDialect.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,7 +123,8 @@ struct Program {
     std::vector<std::string> routines;   // routines the SQL calls as functions
 };
 
-// Raises EDatabaseError with Oracle's message for anything it cannot translate.
-Program Translate(std::string_view sql, Catalog& catalog);
+// The text printed for `dialect` (the embedded engine unless told). Raises EDatabaseError with
+// Oracle's message for anything it cannot translate.
+Program Translate(std::string_view sql, Catalog& catalog, const Dialect& dialect = SqliteDialect());
 
 } // namespace zorva::oracle
