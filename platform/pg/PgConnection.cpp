@@ -106,7 +106,18 @@ PgConnection::~PgConnection()
 std::unique_ptr<Statement> PgConnection::Prepare(const std::string& sql)
 {
     impl_->CheckOpen();
-    return std::make_unique<PgStatement>(impl_, sql);
+    return std::make_unique<PgStatement>(impl_, sql, false);
+}
+
+std::unique_ptr<Statement> PgConnection::PrepareNative(const std::string& sql)
+{
+    impl_->CheckOpen();
+    return std::make_unique<PgStatement>(impl_, sql, true);
+}
+
+void PgConnection::RunScript(const std::string& sql)
+{
+    impl_->Command(sql);
 }
 
 bool PgConnection::IsOpen() const

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Driver.h"
 #include "platform/pg/PgDriver.h"
+#include "platform/sqlite/OracleTranslator.h"
 
 #include <libpq-fe.h>
 
@@ -17,6 +18,21 @@
 namespace zorva {
 
 class PgStatement;
+
+// What the Oracle translator asks of the server (PgCatalog.cpp).
+class PgCatalog : public oracle::Catalog {
+public:
+    PgCatalog(PGconn* conn, std::string user) : conn_(conn), user_(std::move(user)) {}
+    std::optional<std::string> ResolveTable(const std::string& name) override;
+    std::vector<std::string> Columns(const std::string& physical) override;
+    std::string ColumnType(const std::string& physical, const std::string& column) override;
+    std::optional<oracle::RoutineInfo> FindRoutine(const std::string& dottedName) override;
+    std::string CurrentSchema() override;
+
+private:
+    PGconn* conn_;
+    std::string user_;
+};
 
 // clang-format off
 struct PgConnection::Impl {
@@ -46,7 +62,8 @@ struct PgConnection::Impl {
 
 class PgStatement : public Statement {
 public:
-    PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql);
+    // `sql` is Oracle's text, translated for the server, or with `native` the server's own text.
+    PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, bool native);
     ~PgStatement() override;
 
     const std::vector<std::string>& ParamNames() const override { return names_; }
@@ -72,6 +89,10 @@ private:
     // The server statement for the text and the kinds of the values bound now, prepared on first use.
     const std::string& ServerStatement();
     std::string CursorName() const;
+    // Oracle's text to the server's (PgCatalog answers the translator's questions).
+    void Translate(const std::string& sql);
+    // What "$k" takes.
+    Param SlotValue(size_t k) const;
     // Sends the server statement `name` with the values bound now.
     void Send(const std::string& name);
     // Declares the statement's cursor over the text and reads its first chunk.
@@ -91,6 +112,8 @@ private:
     std::string verb_;                            // the text's first word, in capitals
     std::vector<std::string> names_;              // distinct parameter names, upper-cased, "$1" first
     std::vector<Param> params_;                   // one per name
+    std::vector<int> slots_;                      // per "$k" of the text: an index into params_, or an
+                                                  // oracle::HiddenParam (SYSDATE, USER)
     int id_ = 0;                                  // names the statement's cursor
     std::string cursor_;                          // the open cursor the rows come from ("" when none)
     std::map<std::string, std::string> declared_; // kinds of values -> server statement declaring the cursor

@@ -38,15 +38,38 @@ bool EndsOrMarksTransaction(const std::string& verb)
     return false;
 }
 
+
+// BEGIN alone, or START TRANSACTION: Oracle has no such text; the server's own starts a transaction.
+bool StartsTransaction(const std::string& sql)
+{
+    std::string words;
+    for (char c : sql) {
+        if (c == ';') break;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+            words += c;
+        }
+    }
+    while (!words.empty() && words.back() == ' ')
+        words.pop_back();
+    words = UpperAscii(words);
+    return words == "BEGIN" || words == "START TRANSACTION" || words == "BEGIN TRANSACTION";
+}
+
 } // namespace
 
-PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql)
+PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, bool native)
     : impl_(std::move(impl)), verb_(FirstWord(sql))
 {
     id_ = ++impl_->nextCursor;
     // libpq reads a text up to its first NUL: what follows would silently not run.
     if (sql.find('\0') != std::string::npos)
         throw pg::OracleError(911, "invalid character", "the text holds a NUL character");
+    if (!native && !StartsTransaction(sql)) {
+        Translate(sql);
+        return;
+    }
     // Each distinct name (any letter case) becomes one "$n", numbered in order of first appearance.
     size_t from = 0;
     for (const ParamOccurrence& p : FindParamOccurrences(sql)) {
@@ -61,6 +84,68 @@ PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::st
     }
     text_.append(sql, from, std::string::npos);
     params_.resize(names_.size());
+    for (size_t k = 0; k < names_.size(); ++k)
+        slots_.push_back(static_cast<int>(k));
+}
+
+void PgStatement::Translate(const std::string& sql)
+{
+    impl_->FreeConnection();
+    PgCatalog catalog(impl_->conn, impl_->user);
+    const oracle::Program program = oracle::Translate(sql, catalog, oracle::PostgresDialect());
+    names_ = program.params;
+    params_.resize(names_.size());
+    if (program.steps.empty()) {
+        text_ = "SELECT WHERE false"; // a block with nothing to do
+        verb_ = "SELECT";
+        return;
+    }
+    if (program.steps.size() > 1)
+        throw pg::OracleError(6550, "PLS-00103: a block of several statements does not run on this server",
+                              sql);
+    const oracle::Step& step = program.steps[0];
+    slots_ = step.text.slots;
+    switch (step.kind) {
+    case oracle::Step::Sql:
+        text_ = step.text.sql;
+        break;
+    case oracle::Step::Call: {
+        // The translator gives the arguments as "SELECT a, b".
+        const std::string args = step.text.sql.size() > 7 ? step.text.sql.substr(7) : std::string();
+        text_ = (step.routine.isFunction ? "SELECT " : "CALL ") +
+                oracle::PostgresDialect().Routine(step.routine.name, args);
+        break;
+    }
+    case oracle::Step::Commit:
+        text_ = "COMMIT";
+        break;
+    case oracle::Step::Rollback:
+        text_ = "ROLLBACK";
+        break;
+    case oracle::Step::SetRole:
+        // The server checks the login user's membership of the role; its roles have no passwords.
+        text_ = "SET ROLE " + oracle::PostgresDialect().Ident(step.role);
+        break;
+    case oracle::Step::CreateRole:
+    case oracle::Step::Nothing:
+        throw pg::OracleError(6550, "PLS-00103: this statement does not run on this server", sql);
+    }
+    verb_ = FirstWord(text_);
+}
+
+PgStatement::Param PgStatement::SlotValue(size_t k) const
+{
+    const int slot = slots_.at(k);
+    if (slot >= 0) return params_.at(static_cast<size_t>(slot));
+    Param p;
+    if (slot == static_cast<int>(oracle::HiddenParam::Sysdate)) {
+        p.value = Value(DateTime::Now());
+        p.type = BindType::DateTime;
+    } else {
+        p.value = Value(UpperAscii(impl_->user));
+        p.type = BindType::String;
+    }
+    return p;
 }
 
 PgStatement::~PgStatement()
@@ -96,7 +181,8 @@ const std::string& PgStatement::ServerStatement()
 {
     std::string key;
     std::vector<Oid> types;
-    for (const Param& p : params_) {
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
         types.push_back(pg::ToParam(p.value, p.type).type);
         key += std::to_string(types.back()) + ",";
     }
@@ -127,8 +213,9 @@ void PgStatement::Send(const std::string& name)
     std::vector<pg::ParamText> texts;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
-    texts.reserve(params_.size());
-    for (const Param& p : params_) {
+    texts.reserve(slots_.size());
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
         texts.push_back(pg::ToParam(p.value, p.type));
         const pg::ParamText& t = texts.back();
         values.push_back(t.null ? nullptr : t.text.c_str());
@@ -190,7 +277,8 @@ void PgStatement::OpenCursor()
     std::vector<Step> steps;
     std::vector<Oid> types;
     std::string key;
-    for (const Param& p : params_) {
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
         types.push_back(pg::ToParam(p.value, p.type).type);
         key += std::to_string(types.back()) + ",";
     }
@@ -202,8 +290,9 @@ void PgStatement::OpenCursor()
     std::vector<pg::ParamText> texts;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
-    texts.reserve(params_.size());
-    for (const Param& p : params_) {
+    texts.reserve(slots_.size());
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
         texts.push_back(pg::ToParam(p.value, p.type));
         const pg::ParamText& t = texts.back();
         values.push_back(t.null ? nullptr : t.text.c_str());
