@@ -50,6 +50,8 @@ public:
 
     // An Oracle text, translated for the server (oracle::PostgresDialect) once per statement.
     std::unique_ptr<Statement> Prepare(const std::string& sql) override;
+    // Refuses (ORA-01456) any text but one query, before anything of it runs.
+    std::unique_ptr<Statement> PrepareReadOnly(const std::string& sql) override;
     // A text in the server's own SQL, sent as written but for ":name" → "$n".
     std::unique_ptr<Statement> PrepareNative(const std::string& sql);
     // Runs a script of the server's own SQL, several statements, without parameters (a schema).

@@ -62,8 +62,10 @@ struct PgConnection::Impl {
 
 class PgStatement : public Statement {
 public:
-    // `sql` is Oracle's text, translated for the server, or with `native` the server's own text.
-    PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, bool native);
+    // How a text is taken: Oracle's, translated for the server; Oracle's and refused unless it only
+    // reads (one query); or the server's own.
+    enum class Mode { Oracle, OracleReadOnly, Native };
+    PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, Mode mode);
     ~PgStatement() override;
 
     const std::vector<std::string>& ParamNames() const override { return names_; }
@@ -90,7 +92,7 @@ private:
     const std::string& ServerStatement();
     std::string CursorName() const;
     // Oracle's text to the server's (PgCatalog answers the translator's questions).
-    void Translate(const std::string& sql);
+    void Translate(const std::string& sql, bool readOnly);
     // What "$k" takes.
     Param SlotValue(size_t k) const;
     // Sends the server statement `name` with the values bound now.

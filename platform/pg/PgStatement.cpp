@@ -59,15 +59,15 @@ bool StartsTransaction(const std::string& sql)
 
 } // namespace
 
-PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, bool native)
+PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, Mode mode)
     : impl_(std::move(impl)), verb_(FirstWord(sql))
 {
     id_ = ++impl_->nextCursor;
     // libpq reads a text up to its first NUL: what follows would silently not run.
     if (sql.find('\0') != std::string::npos)
         throw pg::OracleError(911, "invalid character", "the text holds a NUL character");
-    if (!native && !StartsTransaction(sql)) {
-        Translate(sql);
+    if (mode == Mode::OracleReadOnly || (mode == Mode::Oracle && !StartsTransaction(sql))) {
+        Translate(sql, mode == Mode::OracleReadOnly);
         return;
     }
     // Each distinct name (any letter case) becomes one "$n", numbered in order of first appearance.
@@ -88,11 +88,14 @@ PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::st
         slots_.push_back(static_cast<int>(k));
 }
 
-void PgStatement::Translate(const std::string& sql)
+void PgStatement::Translate(const std::string& sql, bool readOnly)
 {
     impl_->FreeConnection();
     PgCatalog catalog(impl_->conn, impl_->user);
     const oracle::Program program = oracle::Translate(sql, catalog, oracle::PostgresDialect());
+    if (readOnly && !(program.isQuery && program.steps.size() == 1 && program.steps[0].kind == oracle::Step::Sql))
+        throw pg::OracleError(1456, "may not perform insert/delete/update operation inside a READ ONLY transaction",
+                              "");
     names_ = program.params;
     params_.resize(names_.size());
     if (program.steps.empty()) {

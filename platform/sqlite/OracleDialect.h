@@ -35,6 +35,9 @@ public:
     virtual std::string Routine(std::string_view dottedName, const std::string& args) const = 0;
     // `a` equals `b`, or both are NULL (DECODE's comparison).
     virtual std::string SameOrBothNull(const std::string& a, const std::string& b) const = 0;
+    // What stands between two tables of a FROM written with a comma; `outerJoinsFollow` when the
+    // block's planned LEFT JOINs come after them and their ON conditions may name any earlier table.
+    virtual std::string CommaJoin(bool outerJoinsFollow) const = 0;
     // A group of conditions joined by AND or OR, written so the engine keeps it whole.
     virtual std::string ConditionGroup(const std::string& conditions) const = 0;
     // The column type for Oracle's `type` (NUMBER, VARCHAR2, DATE, BLOB ...; LONG, RAW and

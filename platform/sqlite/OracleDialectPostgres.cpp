@@ -152,6 +152,10 @@ public:
         return a + " IS NOT DISTINCT FROM " + b;
     }
     std::string ConditionGroup(const std::string& conditions) const override { return "(" + conditions + ")"; }
+    // A comma binds looser than JOIN, so an ON condition could name only its own join's tables: the
+    // tables before a LEFT JOIN are joined with CROSS JOIN instead. Without outer joins the commas
+    // stay, leaving the planner free to order many tables.
+    std::string CommaJoin(bool outerJoinsFollow) const override { return outerJoinsFollow ? " CROSS JOIN " : ", "; }
 
     std::string ColumnType(std::string_view type, const std::string& args) const override
     {

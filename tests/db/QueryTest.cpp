@@ -374,7 +374,8 @@ TEST_P(QueryTest, StatementsFindParametersInAnyCaseAndDetachWhenTheConnectionClo
 // read-only query refuses, before anything of it runs, every text that would change the database.
 TEST_P(QueryTest, AReadOnlyQueryRefusesEveryTextThatWouldWriteBeforeItRuns)
 {
-    const bool oracle = std::string(driver.Name) == "ORACLE";
+    // The drivers that take Oracle's texts refuse in Oracle's words.
+    const bool oracle = std::string(driver.Name) == "ORACLE" || driver.OnServer;
     std::vector<std::string> writes = {
         "insert into item (id, name) values (9, 'new')",
         "update item set name = 'changed'",
@@ -432,6 +433,8 @@ TEST_P(QueryTest, AReadOnlyQueryRefusesEveryTextThatWouldWriteBeforeItRuns)
 // one view of it while other connections write.
 TEST_P(QueryTest, ASnapshotKeepsOneViewWhileAnotherConnectionWritesWithoutWaiting)
 {
+    // A server gives each reader its own view by design; this is the embedded file's write-ahead log.
+    if (driver.OnServer) GTEST_SKIP() << "write-ahead logging is the embedded engine's";
     // Opened again now that the file has content: it turns to write-ahead logging.
     db.Close();
     Connection& connection = db.GetConnection();
