@@ -1,7 +1,7 @@
 // What the Oracle translator asks of a PostgreSQL server (oracle::Catalog): tables an unqualified
 // name means, a table's columns and their declared types, the stored routines by their dotted
-// names, and the schema of the login user. Each answer is one small query on the connection; a
-// text is translated once per statement, so there is nothing to keep in step with the schema.
+// names, and the schema of the login user. Each answer is one small query on the connection, kept
+// only while one text is translated, so there is nothing to keep in step with the schema.
 #include "platform/pg/PgPrivate.h"
 
 #include "platform/core/Strings.h"
@@ -59,28 +59,30 @@ std::optional<std::string> PgCatalog::ResolveTable(const std::string& name)
     return std::nullopt;
 }
 
+// A table's columns and their declared types in one question.
 std::vector<std::string> PgCatalog::Columns(const std::string& physical)
 {
+    const auto known = columns_.find(physical);
+    if (known != columns_.end()) return known->second;
     const auto [schema, table] = SplitPhysical(physical);
     std::vector<std::string> names;
     for (auto& row : Ask(conn_,
-                         "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                         "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relname = $2 "
-                         "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
-                         {schema, table}))
+                         "SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                         "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                         "WHERE n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped "
+                         "ORDER BY a.attnum",
+                         {schema, table})) {
+        types_[physical + "\n" + row[0]] = row[1];
         names.push_back(std::move(row[0]));
-    return names;
+    }
+    return columns_.emplace(physical, std::move(names)).first->second;
 }
 
 std::string PgCatalog::ColumnType(const std::string& physical, const std::string& column)
 {
-    const auto [schema, table] = SplitPhysical(physical);
-    auto rows = Ask(conn_,
-                    "SELECT format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
-                    "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-                    "WHERE n.nspname = $1 AND c.relname = $2 AND a.attname = $3 AND NOT a.attisdropped",
-                    {schema, table, column});
-    return rows.empty() ? std::string() : rows[0][0];
+    Columns(physical);
+    const auto it = types_.find(physical + "\n" + column);
+    return it == types_.end() ? std::string() : it->second;
 }
 
 std::optional<oracle::RoutineInfo> PgCatalog::FindRoutine(const std::string& dottedName)

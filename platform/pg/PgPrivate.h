@@ -19,7 +19,8 @@ namespace zorva {
 
 class PgStatement;
 
-// What the Oracle translator asks of the server (PgCatalog.cpp).
+// What the Oracle translator asks of the server (PgCatalog.cpp), for one translation: each answer is
+// asked once and kept while the text is translated.
 class PgCatalog : public oracle::Catalog {
 public:
     PgCatalog(PGconn* conn, std::string user) : conn_(conn), user_(std::move(user)) {}
@@ -32,6 +33,8 @@ public:
 private:
     PGconn* conn_;
     std::string user_;
+    std::map<std::string, std::vector<std::string>> columns_; // physical table -> its columns
+    std::map<std::string, std::string> types_;                // "physical\ncolumn" -> declared type
 };
 
 // clang-format off
