@@ -96,6 +96,9 @@ private:
     std::string CursorName() const;
     // Oracle's text to the server's (PgCatalog answers the translator's questions).
     void Translate(const std::string& sql, bool readOnly);
+    // written_ with each "0 means all" condition in the form its bound value allows (each form keeps
+    // one plan on the server that can use the column's index).
+    std::string VariantText() const;
     // What "$k" takes.
     Param SlotValue(size_t k) const;
     // Sends the server statement `name` with the values bound now.
@@ -113,7 +116,9 @@ private:
     void Describe(const PGresult* result);
 
     std::shared_ptr<PgConnection::Impl> impl_;
-    std::string text_;                            // the text with "$n" for its parameters
+    std::string text_;                            // the text with "$n" for its parameters, as it runs now
+    std::string written_;                         // the translated text, "0 means all" conditions as written
+    std::vector<oracle::ZeroMeansAll> zeroMeansAll_; // their places in written_ and their other forms
     std::string verb_;                            // the text's first word, in capitals
     std::vector<std::string> names_;              // distinct parameter names, upper-cased, "$1" first
     std::vector<Param> params_;                   // one per name

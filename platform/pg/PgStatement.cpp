@@ -111,6 +111,8 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
     switch (step.kind) {
     case oracle::Step::Sql:
         text_ = step.text.sql;
+        written_ = step.text.sql;
+        zeroMeansAll_ = step.text.zeroMeansAll;
         break;
     case oracle::Step::Call: {
         // The translator gives the arguments as "SELECT a, b".
@@ -134,6 +136,31 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
         throw pg::OracleError(6550, "PLS-00103: this statement does not run on this server", sql);
     }
     verb_ = FirstWord(text_);
+}
+
+std::string PgStatement::VariantText() const
+{
+    std::string out;
+    size_t from = 0;
+    for (const oracle::ZeroMeansAll& z : zeroMeansAll_) {
+        out.append(written_, from, z.at - from);
+        // As on the embedded engine: a number 0 keeps every row, another number or NULL the rows
+        // equal to it; a text or a date leaves the condition as written.
+        const Value& x = params_.at(static_cast<size_t>(z.param)).value;
+        const bool zero = (x.Kind() == ValueKind::Integer && x.AsInteger() == 0) ||
+                          (x.Kind() == ValueKind::Float && x.AsFloat() == 0.0);
+        const bool other = x.IsNull() || (x.IsNumeric() && !zero) ||
+                           (x.Kind() == ValueKind::Text && x.AsString().empty());
+        if (zero)
+            out += z.every;
+        else if (other)
+            out += z.one;
+        else
+            out.append(written_, z.at, z.length);
+        from = z.at + z.length;
+    }
+    out.append(written_, from, std::string::npos);
+    return out;
 }
 
 PgStatement::Param PgStatement::SlotValue(size_t k) const
@@ -238,6 +265,7 @@ void PgStatement::Execute()
     columns_.clear();
     columnTypes_.clear();
     rowsAffected_ = 0;
+    if (!zeroMeansAll_.empty()) text_ = VariantText();
 
     PGconn* conn = impl_->conn;
     const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
@@ -285,6 +313,7 @@ void PgStatement::OpenCursor()
         types.push_back(pg::ToParam(p.value, p.type).type);
         key += std::to_string(types.back()) + ",";
     }
+    key += '\n' + text_; // one declaration per "0 means all" form of the text
     const auto known = declared_.find(key);
     const std::string name =
         known != declared_.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);

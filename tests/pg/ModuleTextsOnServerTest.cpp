@@ -179,6 +179,28 @@ TEST_F(ModuleTextsOnServer, PerInvoiceAndPerItemQueriesGiveTheSameRows)
     EXPECT_GT(ExpectSameOnBoth(test::kQTributacao, invoices), 0u);
     EXPECT_GT(ExpectSameOnBoth(test::kQNotaEntradaCusto, invoices), 0u);
     EXPECT_GT(ExpectSameOnBoth(test::kQCustoTituloPagar, invoices), 0u);
+    // One statement run again with other values, as the report runs it per invoice: "0 means all"
+    // takes its form from each run's value.
+    // Outside a transaction, then inside one (where rows come through a cursor).
+    auto again = server->Prepare(test::kQTributacao);
+    for (double nota : {1.0, 0.0, 2.0, 0.0, -1.0, 1.0, 0.0, 2.0}) {
+        if (nota < 0) {
+            server->StartTransaction();
+            continue;
+        }
+        again->Bind("NOTA", Value(nota));
+        again->Bind("CODIGO_EMPRESA", Value(1.0));
+        again->Execute();
+        size_t rows = 0;
+        std::vector<Value> row;
+        while (again->Fetch(row))
+            ++rows;
+        EXPECT_EQ(rows, RunText(*embedded.conn, test::kQTributacao,
+                                {{"NOTA", Value(nota)}, {"CODIGO_EMPRESA", Value(1.0)}})
+                            .rows.size())
+            << nota;
+    }
+    server->Commit();
     EXPECT_GT(ExpectSameOnBoth(test::kQObjetoCustoEmpenho,
                      {{{"NOTA", Value(1.0)}, {"MATERIAL", Value(10.0)}},
                       {{"NOTA", Value(1.0)}, {"MATERIAL", Value()}},
