@@ -208,8 +208,9 @@ int main(int argc, char** argv)
                          " sslmode=disable dbname=" + keys["dbname"] + " user=" + keys["user"] + options);
         // The same rows on both; on the server the table is made from Oracle's DDL, as the module's are.
         Exec(embedded, "create table bench_item(id integer primary key, name text, price numeric)");
-        Exec(embedded, "insert into bench_item with recursive n(i) as (select 1 union all select i + 1 from n "
-                       "where i < 1000) select i, 'item number ' || i, i * 1.25 from n");
+        Exec(embedded,
+             "insert into bench_item with recursive n(i) as (select 1 union all select i + 1 from n "
+             "where i < 1000) select i, 'item number ' || i, i * 1.25 from n");
         Exec(socket, "create table bench_item(id number(10) primary key, name varchar2(40), price number)");
         ExecNative(socket, "insert into \"BENCH_ITEM\" select i, 'item number ' || i, i * 1.25 "
                            "from generate_series(1, 1000) i");

@@ -15,8 +15,8 @@ std::vector<std::vector<std::string>> Ask(PGconn* conn, const char* sql, std::ve
     std::vector<const char*> values;
     for (const std::string& p : params)
         values.push_back(p.c_str());
-    PGresult* result = PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                    nullptr, 0);
+    PGresult* result =
+        PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
     if (PQresultStatus(result) != PGRES_TUPLES_OK) {
         EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
                                    ? pg::ErrorOf(result, "", sql)
@@ -48,12 +48,13 @@ std::pair<std::string, std::string> SplitPhysical(const std::string& physical)
 std::optional<std::string> PgCatalog::ResolveTable(const std::string& name)
 {
     // What the session's search path shows first, then the user's own schema; DUAL is ours.
-    auto rows = Ask(conn_,
-                    "SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                    "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND c.relname = $1 "
-                    "AND (pg_table_is_visible(c.oid) OR n.nspname = upper(session_user)) "
-                    "ORDER BY pg_table_is_visible(c.oid) DESC LIMIT 1",
-                    {name});
+    auto rows =
+        Ask(conn_,
+            "SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND c.relname = $1 "
+            "AND (pg_table_is_visible(c.oid) OR n.nspname = upper(session_user)) "
+            "ORDER BY pg_table_is_visible(c.oid) DESC LIMIT 1",
+            {name});
     if (!rows.empty()) return rows[0][0] + "." + rows[0][1];
     if (name == "DUAL") return std::string(oracle::kPostgresSupportSchema) + ".dual";
     return std::nullopt;
@@ -66,12 +67,13 @@ std::vector<std::string> PgCatalog::Columns(const std::string& physical)
     if (known != columns_.end()) return known->second;
     const auto [schema, table] = SplitPhysical(physical);
     std::vector<std::string> names;
-    for (auto& row : Ask(conn_,
-                         "SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
-                         "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-                         "WHERE n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped "
-                         "ORDER BY a.attnum",
-                         {schema, table})) {
+    for (auto& row :
+         Ask(conn_,
+             "SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+             "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+             "WHERE n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped "
+             "ORDER BY a.attnum",
+             {schema, table})) {
         types_[physical + "\n" + row[0]] = row[1];
         names.push_back(std::move(row[0]));
     }

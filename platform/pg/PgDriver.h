@@ -11,8 +11,8 @@
 // DECODE, NVL, '' as NULL, ROWNUM, package routines, SYSDATE and USER bound at each run); the
 // database must hold the schema of our own functions the printer calls (oracle::PostgresSupportSchema).
 // PrepareNative sends the server's own SQL, with named parameters (":name", ":1") rewritten to "$n",
-// one number per distinct name. Each text is prepared on the server once per connection and per kind of the bound
-// values (integer as int8, float as numeric, date as timestamp, blob as bytea, text untyped so the
+// one number per distinct name. Each text is prepared on the server once per connection and per kind of the
+// bound values (integer as int8, float as numeric, date as timestamp, blob as bytea, text untyped so the
 // server reads it as whatever it is compared with); an empty text binds as NULL, as on Oracle.
 //
 // Rows are never held whole. Inside a transaction a query reads through a cursor of its own, 500

@@ -116,16 +116,16 @@ private:
     void Describe(const PGresult* result);
 
     std::shared_ptr<PgConnection::Impl> impl_;
-    std::string text_;                            // the text with "$n" for its parameters, as it runs now
-    std::string written_;                         // the translated text, "0 means all" conditions as written
+    std::string text_;    // the text with "$n" for its parameters, as it runs now
+    std::string written_; // the translated text, "0 means all" conditions as written
     std::vector<oracle::ZeroMeansAll> zeroMeansAll_; // their places in written_ and their other forms
-    std::string verb_;                            // the text's first word, in capitals
-    std::vector<std::string> names_;              // distinct parameter names, upper-cased, "$1" first
-    std::vector<Param> params_;                   // one per name
-    std::vector<int> slots_;                      // per "$k" of the text: an index into params_, or an
-                                                  // oracle::HiddenParam (SYSDATE, USER)
-    int id_ = 0;                                  // names the statement's cursor
-    std::string cursor_;                          // the open cursor the rows come from ("" when none)
+    std::string verb_;                               // the text's first word, in capitals
+    std::vector<std::string> names_;                 // distinct parameter names, upper-cased, "$1" first
+    std::vector<Param> params_;                      // one per name
+    std::vector<int> slots_;                         // per "$k" of the text: an index into params_, or an
+                                                     // oracle::HiddenParam (SYSDATE, USER)
+    int id_ = 0;                                     // names the statement's cursor
+    std::string cursor_;                             // the open cursor the rows come from ("" when none)
     std::map<std::string, std::string> declared_; // kinds of values -> server statement declaring the cursor
     std::vector<ColumnInfo> columns_;
     std::vector<Oid> columnTypes_;

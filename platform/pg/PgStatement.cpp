@@ -38,7 +38,6 @@ bool EndsOrMarksTransaction(const std::string& verb)
     return false;
 }
 
-
 // BEGIN alone, or START TRANSACTION: Oracle has no such text; the server's own starts a transaction.
 bool StartsTransaction(const std::string& sql)
 {
@@ -93,9 +92,10 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
     impl_->FreeConnection();
     PgCatalog catalog(impl_->conn, impl_->user);
     const oracle::Program program = oracle::Translate(sql, catalog, oracle::PostgresDialect());
-    if (readOnly && !(program.isQuery && program.steps.size() == 1 && program.steps[0].kind == oracle::Step::Sql))
-        throw pg::OracleError(1456, "may not perform insert/delete/update operation inside a READ ONLY transaction",
-                              "");
+    if (readOnly &&
+        !(program.isQuery && program.steps.size() == 1 && program.steps[0].kind == oracle::Step::Sql))
+        throw pg::OracleError(
+            1456, "may not perform insert/delete/update operation inside a READ ONLY transaction", "");
     names_ = program.params;
     params_.resize(names_.size());
     if (program.steps.empty()) {
@@ -149,8 +149,8 @@ std::string PgStatement::VariantText() const
         const Value& x = params_.at(static_cast<size_t>(z.param)).value;
         const bool zero = (x.Kind() == ValueKind::Integer && x.AsInteger() == 0) ||
                           (x.Kind() == ValueKind::Float && x.AsFloat() == 0.0);
-        const bool other = x.IsNull() || (x.IsNumeric() && !zero) ||
-                           (x.Kind() == ValueKind::Text && x.AsString().empty());
+        const bool other =
+            x.IsNull() || (x.IsNumeric() && !zero) || (x.Kind() == ValueKind::Text && x.AsString().empty());
         if (zero)
             out += z.every;
         else if (other)

@@ -46,7 +46,8 @@ public:
     // A column's DEFAULT SYSDATE.
     virtual std::string SysdateDefault() const = 0;
     // What a DATE column adds to its definition so its values compare as Oracle's dates (empty: none).
-    virtual std::string DateColumnCheck(const std::string& column, const std::string& constraintName) const = 0;
+    virtual std::string DateColumnCheck(const std::string& column,
+                                        const std::string& constraintName) const = 0;
 };
 
 const Dialect& SqliteDialect();

@@ -119,7 +119,8 @@ public:
             return "strpos(" + AsText(args[0]) + ", " + AsText(args[1]) + ")";
         if (f == "ORA_REPLACE") {
             // Oracle: a NULL search or replacement counts as empty.
-            std::string s = "NULLIF(replace(" + AsText(args.at(0)) + ", COALESCE(" + AsText(args.at(1)) + ", ''), ";
+            std::string s =
+                "NULLIF(replace(" + AsText(args.at(0)) + ", COALESCE(" + AsText(args.at(1)) + ", ''), ";
             s += args.size() > 2 ? "COALESCE(" + AsText(args[2]) + ", '')" : std::string("''");
             return s + "), '')";
         }
@@ -151,11 +152,17 @@ public:
     {
         return a + " IS NOT DISTINCT FROM " + b;
     }
-    std::string ConditionGroup(const std::string& conditions) const override { return "(" + conditions + ")"; }
+    std::string ConditionGroup(const std::string& conditions) const override
+    {
+        return "(" + conditions + ")";
+    }
     // A comma binds looser than JOIN, so an ON condition could name only its own join's tables: the
     // tables before a LEFT JOIN are joined with CROSS JOIN instead. Without outer joins the commas
     // stay, leaving the planner free to order many tables.
-    std::string CommaJoin(bool outerJoinsFollow) const override { return outerJoinsFollow ? " CROSS JOIN " : ", "; }
+    std::string CommaJoin(bool outerJoinsFollow) const override
+    {
+        return outerJoinsFollow ? " CROSS JOIN " : ", ";
+    }
 
     std::string ColumnType(std::string_view type, const std::string& args) const override
     {

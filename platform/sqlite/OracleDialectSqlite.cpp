@@ -59,7 +59,10 @@ public:
     // SQLite lets an ON condition name any table written before it.
     std::string CommaJoin(bool) const override { return ", "; }
     // A unary + keeps the group one expression instead of SQLite splitting WHERE into one long list.
-    std::string ConditionGroup(const std::string& conditions) const override { return "+(" + conditions + ")"; }
+    std::string ConditionGroup(const std::string& conditions) const override
+    {
+        return "+(" + conditions + ")";
+    }
     std::string ColumnType(std::string_view type, const std::string& args) const override
     {
         return std::string(type) + args;

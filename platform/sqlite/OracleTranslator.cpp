@@ -50,7 +50,8 @@ const Expr* ZeroMeansAllBind(const Expr& e)
 
 } // namespace
 
-Translator::Translator(std::string_view sql, std::vector<Token> tokens, Catalog& catalog, const Dialect& dialect)
+Translator::Translator(std::string_view sql, std::vector<Token> tokens, Catalog& catalog,
+                       const Dialect& dialect)
     : sql_(sql), tokens_(std::move(tokens)), catalog_(catalog), dialect_(dialect)
 {
 }
@@ -164,7 +165,8 @@ std::string Translator::MarkZeroMeansAll(const Expr& e, Context ctx, std::string
     z.every = "(" + c + " = " + c + " AND " + p + " IS NOT NULL)";
     // DECODE gives X converted to the column's kind (its first result): a number X against a text
     // column compares as Oracle prints it ('7', not '7.0').
-    z.one = "(" + c + " = " + (StaticKind(column, ctx) == Kind::Text ? dialect_.Call("ORA_TEXT", {p}) : p) + ")";
+    z.one =
+        "(" + c + " = " + (StaticKind(column, ctx) == Kind::Text ? dialect_.Call("ORA_TEXT", {p}) : p) + ")";
     pendingZero_.push_back(std::move(z));
     return "\x01" + std::to_string(pendingZero_.size() - 1) + "\x02" + asWritten + "\x03";
 }

@@ -39,8 +39,9 @@ std::string ConcatCall(std::vector<std::string> parts, int& nesting, const Diale
     for (;;) {
         std::vector<std::string> calls;
         for (size_t i = 0; i < parts.size(); i += kChainArgs) {
-            std::vector<std::string> group(parts.begin() + static_cast<std::ptrdiff_t>(i),
-                                           parts.begin() + static_cast<std::ptrdiff_t>(std::min(i + kChainArgs, parts.size())));
+            std::vector<std::string> group(
+                parts.begin() + static_cast<std::ptrdiff_t>(i),
+                parts.begin() + static_cast<std::ptrdiff_t>(std::min(i + kChainArgs, parts.size())));
             calls.push_back(dialect.Call("ORA_CONCAT", group));
         }
         ++nesting;

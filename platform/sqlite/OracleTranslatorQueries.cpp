@@ -192,7 +192,8 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
         if (!first) {
             switch (f.join) {
             case JoinKind::Comma:
-                sql += dialect_.CommaJoin(std::find(plan.outer.begin(), plan.outer.end(), true) != plan.outer.end());
+                sql += dialect_.CommaJoin(std::find(plan.outer.begin(), plan.outer.end(), true) !=
+                                          plan.outer.end());
                 break;
             case JoinKind::Inner:
                 sql += " JOIN ";

@@ -142,7 +142,8 @@ std::string Translator::PrintDelete(Statement& st)
 {
     std::string physical;
     Scope scope = SingleTableScope(st, physical);
-    std::string sql = "DELETE FROM " + dialect_.Table(physical) + " AS " + Ident(Name{scope.items[0].alias, true});
+    std::string sql =
+        "DELETE FROM " + dialect_.Table(physical) + " AS " + Ident(Name{scope.items[0].alias, true});
     if (st.where) sql += " WHERE " + PrintCondition(*st.where, Context{}.In(&scope));
     return sql;
 }
@@ -177,7 +178,8 @@ std::string Translator::PrintCreateTable(Statement& st)
             if (!d.refColumns.empty()) sql += " " + NameList(dialect_, d.refColumns);
         }
         // DATE values are stored in one canonical form, so that they compare as Oracle's dates do.
-        if (d.type == "DATE" || d.type == "TIMESTAMP") sql += dialect_.DateColumnCheck(col, "ORA_DATE_" + d.name.text);
+        if (d.type == "DATE" || d.type == "TIMESTAMP")
+            sql += dialect_.DateColumnCheck(col, "ORA_DATE_" + d.name.text);
     }
     for (auto& c : st.constraints) {
         if (!first) sql += ", ";
@@ -226,8 +228,8 @@ std::string Translator::PrintCreateIndex(Statement& st)
     if (schema.empty()) schema = st.table.schema ? st.table.schema->text : std::string();
     const std::string index =
         schema.empty() ? st.columns[1].text : PhysicalTableName(schema, st.columns[1].text);
-    std::string sql = std::string("CREATE ") + (st.unique ? "UNIQUE " : "") + "INDEX " + dialect_.IndexName(index) +
-                      " ON " + dialect_.Table(tablePhysical) + " (";
+    std::string sql = std::string("CREATE ") + (st.unique ? "UNIQUE " : "") + "INDEX " +
+                      dialect_.IndexName(index) + " ON " + dialect_.Table(tablePhysical) + " (";
     for (size_t i = 0; i < st.indexColumns.size(); ++i) {
         if (i) sql += ", ";
         sql += Ident(st.indexColumns[i].name);

@@ -47,7 +47,8 @@ protected:
     Query q{&session};
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest, ::testing::Values(test::kSqliteTraits, test::kOracleTraits, test::kPgTraits),
+INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest,
+                         ::testing::Values(test::kSqliteTraits, test::kOracleTraits, test::kPgTraits),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_P(QueryTest, ANameUsedThreeTimesTakesOneValue)

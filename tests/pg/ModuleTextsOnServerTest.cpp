@@ -117,7 +117,8 @@ protected:
         admin->RunScript("CREATE DATABASE " + name);
         server = std::make_unique<PgConnection>(a + " dbname=" + name, "", "");
         server->RunScript(oracle::PostgresSupportSchema());
-        for (const char* schema : {"ZORVA", "ZORVA_FIN", "ZORVA_FIS", "ZORVA_GER", "ZORVA_MAT", "ZORVA_RH", "ZORVA_VEN"})
+        for (const char* schema :
+             {"ZORVA", "ZORVA_FIN", "ZORVA_FIS", "ZORVA_GER", "ZORVA_MAT", "ZORVA_RH", "ZORVA_VEN"})
             server->RunScript(std::string("CREATE SCHEMA \"") + schema + "\"");
         for (const auto& s : test::FixtureSchema())
             server->Prepare(s)->Execute();
@@ -134,7 +135,8 @@ protected:
 
     // `text` under each set of values gives the same result on both engines, rows or not.
     // Gives the rows counted over every set, so a test can tell that it compared some.
-    size_t ExpectSameOnBoth(const std::string& text, const std::vector<std::map<std::string, Value>>& bindSets)
+    size_t ExpectSameOnBoth(const std::string& text,
+                            const std::vector<std::map<std::string, Value>>& bindSets)
     {
         size_t rows = 0;
         for (const auto& binds : bindSets) {
@@ -152,7 +154,8 @@ protected:
     std::string name;
 };
 
-std::map<std::string, Value> Main(std::int64_t fornecedor, std::int64_t categoria, double nota, double empresa)
+std::map<std::string, Value> Main(std::int64_t fornecedor, std::int64_t categoria, double nota,
+                                  double empresa)
 {
     return {{"DATA_INICIAL", Value(DateTime::Encode(2024, 3, 1))},
             {"DATA_FINAL", Value(DateTime::Encode(2024, 3, 31))},
@@ -201,20 +204,21 @@ TEST_F(ModuleTextsOnServer, PerInvoiceAndPerItemQueriesGiveTheSameRows)
             << nota;
     }
     server->Commit();
-    EXPECT_GT(ExpectSameOnBoth(test::kQObjetoCustoEmpenho,
-                     {{{"NOTA", Value(1.0)}, {"MATERIAL", Value(10.0)}},
-                      {{"NOTA", Value(1.0)}, {"MATERIAL", Value()}},
-                      {{"NOTA", Value(3.0)}, {"MATERIAL", Value(11.0)}}}),
-              0u);
+    EXPECT_GT(
+        ExpectSameOnBoth(test::kQObjetoCustoEmpenho, {{{"NOTA", Value(1.0)}, {"MATERIAL", Value(10.0)}},
+                                                      {{"NOTA", Value(1.0)}, {"MATERIAL", Value()}},
+                                                      {{"NOTA", Value(3.0)}, {"MATERIAL", Value(11.0)}}}),
+        0u);
 }
 
 TEST_F(ModuleTextsOnServer, CompanyListAndLookupsGiveTheSameRows)
 {
     EXPECT_GT(ExpectSameOnBoth(test::kQEmpresa, {{}}), 0u);
     // LIKE is case-sensitive on both, accents included.
-    const std::vector<std::map<std::string, Value>> words = {
-        {{"WORDSEARCH", Value("%%")}}, {{"WORDSEARCH", Value("%UM%")}}, {{"WORDSEARCH", Value("%um%")}},
-        {{"WORDSEARCH", Value("%ÇÃO%")}}};
+    const std::vector<std::map<std::string, Value>> words = {{{"WORDSEARCH", Value("%%")}},
+                                                             {{"WORDSEARCH", Value("%UM%")}},
+                                                             {{"WORDSEARCH", Value("%um%")}},
+                                                             {{"WORDSEARCH", Value("%ÇÃO%")}}};
     EXPECT_GT(ExpectSameOnBoth(test::kLookupFornecedor, words), 0u);
     EXPECT_GT(ExpectSameOnBoth(test::kLookupCategoria, words), 0u);
     EXPECT_GT(ExpectSameOnBoth(test::kLookupNotaComPeriodo, {Main(0, 0, 0, 0)}), 0u);
@@ -240,7 +244,8 @@ TEST_F(ModuleTextsOnServer, SessionTextsRunAsTheDataModuleWritesThem)
     std::vector<Value> row;
     ASSERT_TRUE(now->Fetch(row));
     EXPECT_EQ(now->Column(0).Name, "Data");
-    EXPECT_LT(std::abs(row.at(0).AsDateTime() - DateTime::Now()), 1.0 / 24 / 60); // the server's clock, local time
+    EXPECT_LT(std::abs(row.at(0).AsDateTime() - DateTime::Now()),
+              1.0 / 24 / 60); // the server's clock, local time
     const std::string insert = "INSERT INTO ZORVA.ZORVA_SESSION (NAME) VALUES ('*BDE*1')";
     const std::string remove = "delete zorva.zorva_session where name like '*BDE*%'";
     server->Prepare(insert)->Execute();

@@ -149,11 +149,13 @@ TEST_F(PgDriverTest, InsideATransactionQueriesInterleaveThroughCursors)
     while (outer->Fetch(row)) {
         // The outer rows wait on the server, not here.
         if (++count == 1) {
-            EXPECT_EQ(Rows("select count(*) from pg_cursors where statement like '%' || 'BY \"K\" NULLS LAST'", true)
-                          .at(0)
-                          .at(0)
-                          .AsInteger(),
-                      1);
+            EXPECT_EQ(
+                Rows("select count(*) from pg_cursors where statement like '%' || 'BY \"K\" NULLS LAST'",
+                     true)
+                    .at(0)
+                    .at(0)
+                    .AsInteger(),
+                1);
         }
         inner->Bind("k", row[0]);
         inner->Execute();
@@ -246,8 +248,8 @@ TEST_F(PgDriverTest, StatementsShareTheConnectionWhileRowsAreStillArriving)
     EXPECT_EQ(sum, 3000 * 3001);
 
     // Leaving a long result early asks the server to stop; the connection is free at once.
-    auto big =
-        connection->PrepareNative("select a.g from generate_series(1, 100000) a(g), generate_series(1, 1000) b(g)");
+    auto big = connection->PrepareNative(
+        "select a.g from generate_series(1, 100000) a(g), generate_series(1, 1000) b(g)");
     big->Execute();
     ASSERT_TRUE(big->Fetch(row));
     big->Reset();
@@ -278,7 +280,7 @@ TEST_F(PgDriverTest, ARefusedLoginAndMissingRightsAreOraclesErrors)
 {
     // The throwaway cluster (scripts/pg.sh) asks this role, and only this one, for its password.
     ExecNative("do $$ begin create role zorva_password_test login password 'right'; "
-         "exception when duplicate_object then null; end $$");
+               "exception when duplicate_object then null; end $$");
     const std::string address = std::getenv("ZORVA_TEST_PG");
     try {
         PgConnection(address, "zorva_password_test", "wrong");
@@ -303,8 +305,8 @@ TEST_F(PgDriverTest, ARefusedLoginAndMissingRightsAreOraclesErrors)
 TEST_F(PgDriverTest, AServerThatGoesAwayInTheMiddleOfARunIsAClearError)
 {
     const std::int64_t pid = Rows("select pg_backend_pid()", true).at(0).at(0).AsInteger();
-    auto st =
-        connection->PrepareNative("select a.g from generate_series(1, 100000) a(g), generate_series(1, 100) b(g)");
+    auto st = connection->PrepareNative(
+        "select a.g from generate_series(1, 100000) a(g), generate_series(1, 100) b(g)");
     st->Execute();
     std::vector<Value> row;
     ASSERT_TRUE(st->Fetch(row));
