@@ -9,6 +9,7 @@
 // The server is the one ZORVA_TEST_PG names (libpq's key=value form with host= and port=), or a
 // throwaway cluster the bench starts with scripts/pg.sh and stops at the end.
 #include "bench/server/DelayRelay.h"
+#include "platform/core/Exceptions.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
@@ -127,6 +128,14 @@ void Exec(Database& db, const std::string& sql)
     q.ExecSQL();
 }
 
+// The server's own SQL on a database of the driver POSTGRESQL (which takes Oracle's texts otherwise).
+void ExecNative(Database& db, const std::string& sql)
+{
+    auto* server = dynamic_cast<PgConnection*>(db.Handle());
+    if (!server) throw Exception("not a PostgreSQL connection");
+    server->RunScript(sql);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,18 +200,20 @@ int main(int argc, char** argv)
         Database embedded(&session), socket(&session), relayed(&session);
         OpenDatabase(embedded, "EMBEDDED", "SQLITE", file);
         OpenDatabase(socket, "SOCKET", "POSTGRESQL", cluster.address);
-        Exec(socket, "create schema " + schema);
+        ExecNative(socket, "create schema " + schema);
         socket.Close();
         OpenDatabase(socket, "SOCKET", "POSTGRESQL", cluster.address + options);
         OpenDatabase(relayed, "RELAY", "POSTGRESQL",
                      "host=127.0.0.1 port=" + std::to_string(relay.Port()) +
                          " sslmode=disable dbname=" + keys["dbname"] + " user=" + keys["user"] + options);
-        for (Database* db : {&embedded, &socket}) {
-            Exec(*db, "create table bench_item(id integer primary key, name text, price numeric)");
-            Exec(*db, "insert into bench_item with recursive n(i) as (select 1 union all select i + 1 from n "
-                      "where i < "
-                      "1000) select i, 'item number ' || i, i * 1.25 from n");
-        }
+        // The same rows on both; on the server the table is made from Oracle's DDL, as the module's are.
+        Exec(embedded, "create table bench_item(id integer primary key, name text, price numeric)");
+        Exec(embedded,
+             "insert into bench_item with recursive n(i) as (select 1 union all select i + 1 from n "
+             "where i < 1000) select i, 'item number ' || i, i * 1.25 from n");
+        Exec(socket, "create table bench_item(id number(10) primary key, name varchar2(40), price number)");
+        ExecNative(socket, "insert into \"BENCH_ITEM\" select i, 'item number ' || i, i * 1.25 "
+                           "from generate_series(1, 1000) i");
         std::vector<Variant> variants = {
             {"embedded", &embedded, false, false, {}, {}, {}},
             {"pg_socket", &socket, false, false, {}, {}, {}},
@@ -221,7 +232,7 @@ int main(int argc, char** argv)
                 std::printf(" %s %.1f us (cpu %.1f)", v.key, v.wall.back(), v.cpu.back());
             std::printf("\n");
         }
-        Exec(socket, "drop schema " + schema + " cascade");
+        ExecNative(socket, "drop schema " + schema + " cascade");
         std::printf("delay_ms=%.2f", delayMs);
         for (const Variant& v : variants)
             std::printf(" %s_us=%.1f %s_cpu_us=%.1f", v.key, Median(v.wall), v.key, Median(v.cpu));

@@ -106,7 +106,24 @@ PgConnection::~PgConnection()
 std::unique_ptr<Statement> PgConnection::Prepare(const std::string& sql)
 {
     impl_->CheckOpen();
-    return std::make_unique<PgStatement>(impl_, sql);
+    return std::make_unique<PgStatement>(impl_, sql, PgStatement::Mode::Oracle);
+}
+
+std::unique_ptr<Statement> PgConnection::PrepareReadOnly(const std::string& sql)
+{
+    impl_->CheckOpen();
+    return std::make_unique<PgStatement>(impl_, sql, PgStatement::Mode::OracleReadOnly);
+}
+
+std::unique_ptr<Statement> PgConnection::PrepareNative(const std::string& sql)
+{
+    impl_->CheckOpen();
+    return std::make_unique<PgStatement>(impl_, sql, PgStatement::Mode::Native);
+}
+
+void PgConnection::RunScript(const std::string& sql)
+{
+    impl_->Command(sql);
 }
 
 bool PgConnection::IsOpen() const

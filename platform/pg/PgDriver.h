@@ -7,9 +7,12 @@
 // password. A password is best left to libpq's password file (~/.pgpass) or the user's settings,
 // never a command line.
 //
-// Texts are sent as written, with named parameters (":name", ":1") rewritten to "$n", one number per
-// distinct name. Each text is prepared on the server once per connection and per kind of the bound
-// values (integer as int8, float as numeric, date as timestamp, blob as bytea, text untyped so the
+// Texts are the module's Oracle texts, translated by the translator's PostgreSQL printer (outer joins,
+// DECODE, NVL, '' as NULL, ROWNUM, package routines, SYSDATE and USER bound at each run); the
+// database must hold the schema of our own functions the printer calls (oracle::PostgresSupportSchema).
+// PrepareNative sends the server's own SQL, with named parameters (":name", ":1") rewritten to "$n",
+// one number per distinct name. Each text is prepared on the server once per connection and per kind of the
+// bound values (integer as int8, float as numeric, date as timestamp, blob as bytea, text untyped so the
 // server reads it as whatever it is compared with); an empty text binds as NULL, as on Oracle.
 //
 // Rows are never held whole. Inside a transaction a query reads through a cursor of its own, 500
@@ -45,7 +48,14 @@ public:
     PgConnection(const std::string& conninfo, const std::string& user, const std::string& password);
     ~PgConnection() override;
 
+    // An Oracle text, translated for the server (oracle::PostgresDialect) once per statement.
     std::unique_ptr<Statement> Prepare(const std::string& sql) override;
+    // Refuses (ORA-01456) any text but one query, before anything of it runs.
+    std::unique_ptr<Statement> PrepareReadOnly(const std::string& sql) override;
+    // A text in the server's own SQL, sent as written but for ":name" → "$n".
+    std::unique_ptr<Statement> PrepareNative(const std::string& sql);
+    // Runs a script of the server's own SQL, several statements, without parameters (a schema).
+    void RunScript(const std::string& sql);
     bool IsOpen() const override;
     void Close() override;
     // The login user in capitals, as Oracle names users.

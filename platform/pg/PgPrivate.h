@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Driver.h"
 #include "platform/pg/PgDriver.h"
+#include "platform/sqlite/OracleTranslator.h"
 
 #include <libpq-fe.h>
 
@@ -17,6 +18,24 @@
 namespace zorva {
 
 class PgStatement;
+
+// What the Oracle translator asks of the server (PgCatalog.cpp), for one translation: each answer is
+// asked once and kept while the text is translated.
+class PgCatalog : public oracle::Catalog {
+public:
+    PgCatalog(PGconn* conn, std::string user) : conn_(conn), user_(std::move(user)) {}
+    std::optional<std::string> ResolveTable(const std::string& name) override;
+    std::vector<std::string> Columns(const std::string& physical) override;
+    std::string ColumnType(const std::string& physical, const std::string& column) override;
+    std::optional<oracle::RoutineInfo> FindRoutine(const std::string& dottedName) override;
+    std::string CurrentSchema() override;
+
+private:
+    PGconn* conn_;
+    std::string user_;
+    std::map<std::string, std::vector<std::string>> columns_; // physical table -> its columns
+    std::map<std::string, std::string> types_;                // "physical\ncolumn" -> declared type
+};
 
 // clang-format off
 struct PgConnection::Impl {
@@ -46,7 +65,10 @@ struct PgConnection::Impl {
 
 class PgStatement : public Statement {
 public:
-    PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql);
+    // How a text is taken: Oracle's, translated for the server; Oracle's and refused unless it only
+    // reads (one query); or the server's own.
+    enum class Mode { Oracle, OracleReadOnly, Native };
+    PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, Mode mode);
     ~PgStatement() override;
 
     const std::vector<std::string>& ParamNames() const override { return names_; }
@@ -72,6 +94,13 @@ private:
     // The server statement for the text and the kinds of the values bound now, prepared on first use.
     const std::string& ServerStatement();
     std::string CursorName() const;
+    // Oracle's text to the server's (PgCatalog answers the translator's questions).
+    void Translate(const std::string& sql, bool readOnly);
+    // written_ with each "0 means all" condition in the form its bound value allows (each form keeps
+    // one plan on the server that can use the column's index).
+    std::string VariantText() const;
+    // What "$k" takes.
+    Param SlotValue(size_t k) const;
     // Sends the server statement `name` with the values bound now.
     void Send(const std::string& name);
     // Declares the statement's cursor over the text and reads its first chunk.
@@ -87,12 +116,16 @@ private:
     void Describe(const PGresult* result);
 
     std::shared_ptr<PgConnection::Impl> impl_;
-    std::string text_;                            // the text with "$n" for its parameters
-    std::string verb_;                            // the text's first word, in capitals
-    std::vector<std::string> names_;              // distinct parameter names, upper-cased, "$1" first
-    std::vector<Param> params_;                   // one per name
-    int id_ = 0;                                  // names the statement's cursor
-    std::string cursor_;                          // the open cursor the rows come from ("" when none)
+    std::string text_;    // the text with "$n" for its parameters, as it runs now
+    std::string written_; // the translated text, "0 means all" conditions as written
+    std::vector<oracle::ZeroMeansAll> zeroMeansAll_; // their places in written_ and their other forms
+    std::string verb_;                               // the text's first word, in capitals
+    std::vector<std::string> names_;                 // distinct parameter names, upper-cased, "$1" first
+    std::vector<Param> params_;                      // one per name
+    std::vector<int> slots_;                         // per "$k" of the text: an index into params_, or an
+                                                     // oracle::HiddenParam (SYSDATE, USER)
+    int id_ = 0;                                     // names the statement's cursor
+    std::string cursor_;                             // the open cursor the rows come from ("" when none)
     std::map<std::string, std::string> declared_; // kinds of values -> server statement declaring the cursor
     std::vector<ColumnInfo> columns_;
     std::vector<Oid> columnTypes_;

@@ -38,15 +38,37 @@ bool EndsOrMarksTransaction(const std::string& verb)
     return false;
 }
 
+// BEGIN alone, or START TRANSACTION: Oracle has no such text; the server's own starts a transaction.
+bool StartsTransaction(const std::string& sql)
+{
+    std::string words;
+    for (char c : sql) {
+        if (c == ';') break;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+            words += c;
+        }
+    }
+    while (!words.empty() && words.back() == ' ')
+        words.pop_back();
+    words = UpperAscii(words);
+    return words == "BEGIN" || words == "START TRANSACTION" || words == "BEGIN TRANSACTION";
+}
+
 } // namespace
 
-PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql)
+PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, Mode mode)
     : impl_(std::move(impl)), verb_(FirstWord(sql))
 {
     id_ = ++impl_->nextCursor;
     // libpq reads a text up to its first NUL: what follows would silently not run.
     if (sql.find('\0') != std::string::npos)
         throw pg::OracleError(911, "invalid character", "the text holds a NUL character");
+    if (mode == Mode::OracleReadOnly || (mode == Mode::Oracle && !StartsTransaction(sql))) {
+        Translate(sql, mode == Mode::OracleReadOnly);
+        return;
+    }
     // Each distinct name (any letter case) becomes one "$n", numbered in order of first appearance.
     size_t from = 0;
     for (const ParamOccurrence& p : FindParamOccurrences(sql)) {
@@ -61,6 +83,99 @@ PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::st
     }
     text_.append(sql, from, std::string::npos);
     params_.resize(names_.size());
+    for (size_t k = 0; k < names_.size(); ++k)
+        slots_.push_back(static_cast<int>(k));
+}
+
+void PgStatement::Translate(const std::string& sql, bool readOnly)
+{
+    impl_->FreeConnection();
+    PgCatalog catalog(impl_->conn, impl_->user);
+    const oracle::Program program = oracle::Translate(sql, catalog, oracle::PostgresDialect());
+    if (readOnly &&
+        !(program.isQuery && program.steps.size() == 1 && program.steps[0].kind == oracle::Step::Sql))
+        throw pg::OracleError(
+            1456, "may not perform insert/delete/update operation inside a READ ONLY transaction", "");
+    names_ = program.params;
+    params_.resize(names_.size());
+    if (program.steps.empty()) {
+        text_ = "SELECT WHERE false"; // a block with nothing to do
+        verb_ = "SELECT";
+        return;
+    }
+    if (program.steps.size() > 1)
+        throw pg::OracleError(6550, "PLS-00103: a block of several statements does not run on this server",
+                              sql);
+    const oracle::Step& step = program.steps[0];
+    slots_ = step.text.slots;
+    switch (step.kind) {
+    case oracle::Step::Sql:
+        text_ = step.text.sql;
+        written_ = step.text.sql;
+        zeroMeansAll_ = step.text.zeroMeansAll;
+        break;
+    case oracle::Step::Call: {
+        // The translator gives the arguments as "SELECT a, b".
+        const std::string args = step.text.sql.size() > 7 ? step.text.sql.substr(7) : std::string();
+        text_ = (step.routine.isFunction ? "SELECT " : "CALL ") +
+                oracle::PostgresDialect().Routine(step.routine.name, args);
+        break;
+    }
+    case oracle::Step::Commit:
+        text_ = "COMMIT";
+        break;
+    case oracle::Step::Rollback:
+        text_ = "ROLLBACK";
+        break;
+    case oracle::Step::SetRole:
+        // The server checks the login user's membership of the role; its roles have no passwords.
+        text_ = "SET ROLE " + oracle::PostgresDialect().Ident(step.role);
+        break;
+    case oracle::Step::CreateRole:
+    case oracle::Step::Nothing:
+        throw pg::OracleError(6550, "PLS-00103: this statement does not run on this server", sql);
+    }
+    verb_ = FirstWord(text_);
+}
+
+std::string PgStatement::VariantText() const
+{
+    std::string out;
+    size_t from = 0;
+    for (const oracle::ZeroMeansAll& z : zeroMeansAll_) {
+        out.append(written_, from, z.at - from);
+        // As on the embedded engine: a number 0 keeps every row, another number or NULL the rows
+        // equal to it; a text or a date leaves the condition as written.
+        const Value& x = params_.at(static_cast<size_t>(z.param)).value;
+        const bool zero = (x.Kind() == ValueKind::Integer && x.AsInteger() == 0) ||
+                          (x.Kind() == ValueKind::Float && x.AsFloat() == 0.0);
+        const bool other =
+            x.IsNull() || (x.IsNumeric() && !zero) || (x.Kind() == ValueKind::Text && x.AsString().empty());
+        if (zero)
+            out += z.every;
+        else if (other)
+            out += z.one;
+        else
+            out.append(written_, z.at, z.length);
+        from = z.at + z.length;
+    }
+    out.append(written_, from, std::string::npos);
+    return out;
+}
+
+PgStatement::Param PgStatement::SlotValue(size_t k) const
+{
+    const int slot = slots_.at(k);
+    if (slot >= 0) return params_.at(static_cast<size_t>(slot));
+    Param p;
+    if (slot == static_cast<int>(oracle::HiddenParam::Sysdate)) {
+        p.value = Value(DateTime::Now());
+        p.type = BindType::DateTime;
+    } else {
+        p.value = Value(UpperAscii(impl_->user));
+        p.type = BindType::String;
+    }
+    return p;
 }
 
 PgStatement::~PgStatement()
@@ -96,7 +211,8 @@ const std::string& PgStatement::ServerStatement()
 {
     std::string key;
     std::vector<Oid> types;
-    for (const Param& p : params_) {
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
         types.push_back(pg::ToParam(p.value, p.type).type);
         key += std::to_string(types.back()) + ",";
     }
@@ -127,8 +243,9 @@ void PgStatement::Send(const std::string& name)
     std::vector<pg::ParamText> texts;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
-    texts.reserve(params_.size());
-    for (const Param& p : params_) {
+    texts.reserve(slots_.size());
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
         texts.push_back(pg::ToParam(p.value, p.type));
         const pg::ParamText& t = texts.back();
         values.push_back(t.null ? nullptr : t.text.c_str());
@@ -148,6 +265,7 @@ void PgStatement::Execute()
     columns_.clear();
     columnTypes_.clear();
     rowsAffected_ = 0;
+    if (!zeroMeansAll_.empty()) text_ = VariantText();
 
     PGconn* conn = impl_->conn;
     const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
@@ -190,10 +308,12 @@ void PgStatement::OpenCursor()
     std::vector<Step> steps;
     std::vector<Oid> types;
     std::string key;
-    for (const Param& p : params_) {
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
         types.push_back(pg::ToParam(p.value, p.type).type);
         key += std::to_string(types.back()) + ",";
     }
+    key += '\n' + text_; // one declaration per "0 means all" form of the text
     const auto known = declared_.find(key);
     const std::string name =
         known != declared_.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
@@ -202,8 +322,9 @@ void PgStatement::OpenCursor()
     std::vector<pg::ParamText> texts;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
-    texts.reserve(params_.size());
-    for (const Param& p : params_) {
+    texts.reserve(slots_.size());
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
         texts.push_back(pg::ToParam(p.value, p.type));
         const pg::ParamText& t = texts.back();
         values.push_back(t.null ? nullptr : t.text.c_str());

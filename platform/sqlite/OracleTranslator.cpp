@@ -50,8 +50,9 @@ const Expr* ZeroMeansAllBind(const Expr& e)
 
 } // namespace
 
-Translator::Translator(std::string_view sql, std::vector<Token> tokens, Catalog& catalog)
-    : sql_(sql), tokens_(std::move(tokens)), catalog_(catalog)
+Translator::Translator(std::string_view sql, std::vector<Token> tokens, Catalog& catalog,
+                       const Dialect& dialect)
+    : sql_(sql), tokens_(std::move(tokens)), catalog_(catalog), dialect_(dialect)
 {
 }
 
@@ -164,7 +165,8 @@ std::string Translator::MarkZeroMeansAll(const Expr& e, Context ctx, std::string
     z.every = "(" + c + " = " + c + " AND " + p + " IS NOT NULL)";
     // DECODE gives X converted to the column's kind (its first result): a number X against a text
     // column compares as Oracle prints it ('7', not '7.0').
-    z.one = "(" + c + " = " + (StaticKind(column, ctx) == Kind::Text ? "ORA_TEXT(" + p + ")" : p) + ")";
+    z.one =
+        "(" + c + " = " + (StaticKind(column, ctx) == Kind::Text ? dialect_.Call("ORA_TEXT", {p}) : p) + ")";
     pendingZero_.push_back(std::move(z));
     return "\x01" + std::to_string(pendingZero_.size() - 1) + "\x02" + asWritten + "\x03";
 }
@@ -211,7 +213,7 @@ std::string Translator::Placeholder(int slot)
         cur_->slots.push_back(slot);
         it = local_.emplace(slot, static_cast<int>(cur_->slots.size())).first;
     }
-    return "?" + std::to_string(it->second);
+    return dialect_.Placeholder(it->second);
 }
 
 std::string Translator::BindParam(const std::string& name, Context ctx)
@@ -230,12 +232,12 @@ std::string Translator::BindParam(const std::string& name, Context ctx)
 
 } // namespace translator
 
-Program Translate(std::string_view sql, Catalog& catalog)
+Program Translate(std::string_view sql, Catalog& catalog, const Dialect& dialect)
 {
     std::vector<Token> tokens = Tokenize(sql);
     if (tokens.size() == 1) Fail(900, "invalid SQL statement");
     StatementPtr st = ParseStatement(sql, tokens);
-    translator::Translator t(sql, std::move(tokens), catalog);
+    translator::Translator t(sql, std::move(tokens), catalog, dialect);
     return t.Run(*st);
 }
 

@@ -1,7 +1,10 @@
-// Translation of one Oracle text into what SQLite runs: lexer (OracleLexer.h) → parser
+// Translation of one Oracle text into what an engine runs: lexer (OracleLexer.h) → parser
 // (OracleParser.h) → rewrites and printer (here; its files share OracleTranslatorPrivate.h, which
-// lists them by concern). The connection (OracleEngine.h) translates each distinct text once,
-// prepares the result and keeps both.
+// lists them by concern). The printer writes for a Dialect (OracleDialect.h): SQLite, the embedded
+// engine, unless told; PostgreSQL for the driver POSTGRESQL. The rules below are the same for both;
+// where they name SQLite's functions (ORA_CONCAT ...) or SQLite's spelling, the dialect says how
+// each engine writes it. The connection (OracleEngine.h, or the PostgreSQL driver) translates each
+// distinct text once, prepares the result and keeps both.
 //
 // Rewrites, applied to every query block (sub-selects, UNION ALL branches, derived tables,
 // EXISTS), each small and tested on its own (tests/sqlite):
@@ -39,6 +42,8 @@
 //  - ORDER BY keys get Oracle's NULL ordering (NULLS LAST ascending, NULLS FIRST descending);
 //  - DELETE without FROM; PL/SQL blocks split into steps; SET ROLE; DDL with Oracle's types.
 #pragma once
+
+#include "platform/sqlite/OracleDialect.h"
 
 #include <optional>
 #include <string>
@@ -91,8 +96,8 @@ struct ZeroMeansAll {
     std::string one;   // for any other number, or NULL: `column = X`, compared as written
 };
 
-// One SQLite statement. Its parameters are ?1..?n; slots[k] is what ?k+1 takes: an index into
-// Program::params, or a HiddenParam.
+// One statement of the engine. Its parameters are ?1..?n ($1..$n on PostgreSQL); slots[k] is what
+// the k+1-th takes: an index into Program::params, or a HiddenParam.
 struct SqlText {
     std::string sql;
     std::vector<int> slots;
@@ -121,7 +126,8 @@ struct Program {
     std::vector<std::string> routines;   // routines the SQL calls as functions
 };
 
-// Raises EDatabaseError with Oracle's message for anything it cannot translate.
-Program Translate(std::string_view sql, Catalog& catalog);
+// The text printed for `dialect` (the embedded engine unless told). Raises EDatabaseError with
+// Oracle's message for anything it cannot translate.
+Program Translate(std::string_view sql, Catalog& catalog, const Dialect& dialect = SqliteDialect());
 
 } // namespace zorva::oracle

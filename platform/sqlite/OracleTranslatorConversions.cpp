@@ -53,7 +53,7 @@ bool ConvertsToNumber(const Expr& e, Kind own, Kind other)
 std::string Translator::Operand(const Expr& e, Kind own, Kind other, Context ctx)
 {
     std::string s = PrintExpr(e, ctx);
-    return ConvertsToNumber(e, own, other) ? "ORA_NUM(" + s + ")" : s;
+    return ConvertsToNumber(e, own, other) ? dialect_.Call("ORA_NUM", {s}) : s;
 }
 
 std::string Translator::PrintComparison(const Expr& e, Context ctx)
@@ -106,14 +106,14 @@ std::string Translator::PrintBetween(const Expr& e, Context ctx)
 std::string Translator::PrintFirstKindCall(const Expr& e, const char* sqlName, Context ctx)
 {
     const Kind first = StaticKind(*e.args[0], ctx);
-    std::string s = std::string(sqlName) + "(" + PrintExpr(*e.args[0], ctx);
+    std::vector<std::string> args{PrintExpr(*e.args[0], ctx)};
     for (size_t i = 1; i < e.args.size(); ++i) {
         const Kind own = StaticKind(*e.args[i], ctx);
         std::string a = Operand(*e.args[i], own, first, ctx);
-        if (first == Kind::Text && own == Kind::Num) a = "ORA_TEXT(" + a + ")";
-        s += ", " + a;
+        if (first == Kind::Text && own == Kind::Num) a = dialect_.Call("ORA_TEXT", {a});
+        args.push_back(std::move(a));
     }
-    return s + ")";
+    return dialect_.Call(sqlName, args);
 }
 
 // A value an INSERT or UPDATE writes into `column` of `physical`: text converts when the column is

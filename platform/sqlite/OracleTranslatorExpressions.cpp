@@ -34,17 +34,15 @@ Kind KindOf(ResultKind r)
 }
 
 // ORA_CONCAT over `parts`, nested in calls of at most kChainArgs parts.
-std::string ConcatCall(std::vector<std::string> parts, int& nesting)
+std::string ConcatCall(std::vector<std::string> parts, int& nesting, const Dialect& dialect)
 {
     for (;;) {
         std::vector<std::string> calls;
         for (size_t i = 0; i < parts.size(); i += kChainArgs) {
-            std::string c = "ORA_CONCAT(";
-            for (size_t k = i; k < std::min(i + kChainArgs, parts.size()); ++k) {
-                if (k > i) c += ", ";
-                c += parts[k];
-            }
-            calls.push_back(std::move(c += ")"));
+            std::vector<std::string> group(
+                parts.begin() + static_cast<std::ptrdiff_t>(i),
+                parts.begin() + static_cast<std::ptrdiff_t>(std::min(i + kChainArgs, parts.size())));
+            calls.push_back(dialect.Call("ORA_CONCAT", group));
         }
         ++nesting;
         if (calls.size() == 1) return std::move(calls[0]);
@@ -212,8 +210,8 @@ std::string Translator::Convert(const Expr& e, Kind to, Context ctx)
     std::string s = PrintExpr(e, ctx);
     const Kind k = StaticKind(e, ctx);
     if (k == to || k == Kind::Null) return s;
-    if (to == Kind::Num) return "ORA_NUM(" + s + ")";
-    if (to == Kind::Text) return "ORA_TEXT(" + s + ")";
+    if (to == Kind::Num) return dialect_.Call("ORA_NUM", {s});
+    if (to == Kind::Text) return dialect_.Call("ORA_TEXT", {s});
     return s;
 }
 
@@ -221,6 +219,14 @@ std::string Translator::Convert(const Expr& e, Kind to, Context ctx)
 std::string Translator::PrintCondition(const Expr& e, Context ctx)
 {
     return PrintExpr(e, ctx);
+}
+
+std::vector<std::string> Translator::ArgList(const Expr& e, Context ctx, size_t from)
+{
+    std::vector<std::string> args;
+    for (size_t i = from; i < e.args.size(); ++i)
+        args.push_back(PrintExpr(*e.args[i], ctx));
+    return args;
 }
 
 std::string Translator::PrintArgs(const Expr& e, Context ctx, size_t from)
@@ -244,18 +250,18 @@ std::string Translator::PrintArgs(const Expr& e, Context ctx, size_t from)
 // kMaxChainNesting nested calls (thousands of alternating operators) is refused.
 
 // `items` joined by `op`; a long list in balanced groups.
-std::string JoinBalanced(std::vector<std::string> items, const std::string& op)
+std::string JoinBalanced(std::vector<std::string> items, const std::string& op, const Dialect& dialect)
 {
     if (items.size() > kChainFlat) {
         while (items.size() > kChainGroup) {
             std::vector<std::string> groups;
             for (size_t i = 0; i < items.size(); i += kChainGroup) {
-                std::string g = "+(";
+                std::string g;
                 for (size_t k = i; k < std::min(i + kChainGroup, items.size()); ++k) {
                     if (k > i) g += op;
                     g += items[k];
                 }
-                groups.push_back(std::move(g += ")"));
+                groups.push_back(dialect.ConditionGroup(g));
             }
             items = std::move(groups);
         }
@@ -276,7 +282,7 @@ std::string Translator::PrintChain(const Expr& e, Context ctx)
         items.reserve(e.args.size());
         for (auto& a : e.args)
             items.push_back(PrintExpr(*a, ctx));
-        return "(" + JoinBalanced(std::move(items), " " + first + " ") + ")";
+        return "(" + JoinBalanced(std::move(items), " " + first + " ", dialect_) + ")";
     }
     // Two numeric literals need none of Oracle's conversions.
     if (e.args.size() == 2 && first != "/" && first != "||" && e.args[0]->kind == EK::Number &&
@@ -292,18 +298,18 @@ std::string Translator::PrintChain(const Expr& e, Context ctx)
         for (; j < e.ops.size() && e.ops[j] == op; ++j)
             operands.push_back(PrintExpr(*e.args[j + 1], ctx));
         if (op == "||") {
-            acc = ConcatCall(std::move(operands), nesting);
+            acc = ConcatCall(std::move(operands), nesting, dialect_);
         } else {
-            const char* fn = op == "+"   ? "ORA_ADD("
-                             : op == "-" ? "ORA_SUB("
-                             : op == "*" ? "ORA_MUL("
-                                         : "ORA_DIV(";
+            const char* fn = op == "+"   ? "ORA_ADD"
+                             : op == "-" ? "ORA_SUB"
+                             : op == "*" ? "ORA_MUL"
+                                         : "ORA_DIV";
             acc = std::move(operands[0]);
             for (size_t k = 1; k < operands.size(); k += kChainArgs - 1) {
-                std::string call = fn + acc;
+                std::vector<std::string> call{std::move(acc)};
                 for (size_t m = k; m < std::min(k + kChainArgs - 1, operands.size()); ++m)
-                    call += ", " + operands[m];
-                acc = std::move(call += ")");
+                    call.push_back(operands[m]);
+                acc = dialect_.Call(fn, call);
                 ++nesting;
             }
         }
@@ -399,7 +405,7 @@ std::string Translator::PrintFunc(const Expr& e, Context ctx)
     if (const OracleFunction* f = FindOracleFunction(name)) {
         if (static_cast<int>(n) < f->minArgs) Fail(938, "not enough arguments for function");
         if (static_cast<int>(n) > f->maxArgs) Fail(939, "too many arguments for function");
-        return std::string(f->sqlName) + "(" + PrintArgs(e, ctx) + ")";
+        return dialect_.Call(f->sqlName, ArgList(e, ctx));
     }
     if (auto r = FindRoutine(e.parts)) return CallRoutine(*r, e, ctx, name);
     FailInvalidIdentifier("\"" + name + "\"");
@@ -430,7 +436,7 @@ std::string Translator::PrintDecode(const Expr& e, Context ctx)
             const std::string sv = i > 1 && (searchKind == Kind::Num || searchKind == Kind::Text)
                                        ? Convert(search, searchKind, ctx)
                                        : PrintExpr(search, ctx);
-            s += " WHEN " + x + " IS " + sv;
+            s += " WHEN " + dialect_.SameOrBothNull(x, sv);
         }
         s += " THEN " + Result(*e.args[i + 1], resultKind, ctx, i == 1);
     }

@@ -5,21 +5,7 @@
 #include "platform/core/Strings.h"
 #include "platform/sqlite/OracleErrors.h"
 
-#include <sqlite3.h>
-
 namespace zorva::oracle::translator {
-
-namespace {
-
-bool IsSimpleIdent(std::string_view s)
-{
-    if (s.empty() || !((s[0] >= 'A' && s[0] <= 'Z') || s[0] == '_')) return false;
-    for (char c : s)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return sqlite3_keyword_check(s.data(), static_cast<int>(s.size())) == 0;
-}
-
-} // namespace
 
 std::string Quote(std::string_view name)
 {
@@ -30,13 +16,6 @@ std::string Quote(std::string_view name)
     }
     out += '"';
     return out;
-}
-
-// SQLite matches names without regard to ASCII case either way.
-std::string Ident(const Name& n)
-{
-    if (IsSimpleIdent(n.text)) return n.text;
-    return Quote(n.text);
 }
 
 std::string Literal(std::string_view text)
@@ -195,11 +174,11 @@ std::string Translator::PrintColumn(const Expr& e, Context ctx)
             return "row_number() OVER ()";
         }
         if (w == "SYSDATE" || w == "SYSTIMESTAMP" || w == "CURRENT_DATE") {
-            if (ctx.ddl) return "ORA_SYSDATE()";
+            if (ctx.ddl) return dialect_.Call("ORA_SYSDATE", {});
             return Placeholder(static_cast<int>(HiddenParam::Sysdate));
         }
         if (w == "USER") {
-            if (ctx.ddl) return "ORA_USER()";
+            if (ctx.ddl) return dialect_.Call("ORA_USER", {});
             return Placeholder(static_cast<int>(HiddenParam::User));
         }
     }
@@ -235,7 +214,7 @@ std::string Translator::CallRoutine(const RoutineInfo& r, const Expr& e, Context
         Fail(6553, "PLS-306: wrong number or types of arguments in call to '" + e.parts.back().text + "'");
     if (std::find(program_.routines.begin(), program_.routines.end(), r.name) == program_.routines.end())
         program_.routines.push_back(r.name);
-    return Quote(r.name) + "(" + PrintArgs(e, ctx) + ")";
+    return dialect_.Routine(r.name, PrintArgs(e, ctx));
 }
 
 } // namespace zorva::oracle::translator

@@ -101,9 +101,6 @@ JoinOrder PlanJoinOrder(const JoinGraph& graph);
 // ---- OracleTranslatorNames.cpp ----
 
 std::string Quote(std::string_view name);
-// A name as SQLite reads it: plain when it is a plain upper-case word that is no keyword of
-// SQLite's, quoted otherwise.
-std::string Ident(const Name& n);
 std::string Literal(std::string_view text);
 std::string DottedName(const std::vector<Name>& parts);
 std::string QuotedDotted(const std::vector<Name>& parts);
@@ -121,16 +118,19 @@ bool IsChainOf(const Expr& e, std::string_view op);
 bool IsSysdate(const Expr& e);
 bool IsAggregateName(const std::string& n, size_t args);
 // `items` joined by `op`; a long list in balanced groups SQLite's depth limit takes.
-std::string JoinBalanced(std::vector<std::string> items, const std::string& op);
+std::string JoinBalanced(std::vector<std::string> items, const std::string& op, const Dialect& dialect);
 
 // One text's translation. Holds what the whole program gathers (binds, steps, routines, the
 // derived tables' names) and the SQL text being written; everything else is in the arguments.
 class Translator {
 public:
-    Translator(std::string_view sql, std::vector<Token> tokens, Catalog& catalog);
+    Translator(std::string_view sql, std::vector<Token> tokens, Catalog& catalog, const Dialect& dialect);
     Program Run(Statement& st);
 
 private:
+    // A name as the target engine reads it (Dialect::Ident).
+    std::string Ident(const Name& n) const { return dialect_.Ident(n.text); }
+
     // ---- OracleTranslator.cpp: steps and binds ----
     void AddStep(Statement& st, bool inBlock);
     void Begin(SqlText& text);
@@ -175,6 +175,7 @@ private:
     std::string PrintExpr(const Expr& e, Context ctx);
     std::string PrintCondition(const Expr& e, Context ctx);
     std::string PrintArgs(const Expr& e, Context ctx, size_t from = 0);
+    std::vector<std::string> ArgList(const Expr& e, Context ctx, size_t from = 0);
     std::string PrintChain(const Expr& e, Context ctx);
     std::string PrintFunc(const Expr& e, Context ctx);
     std::string PrintDecode(const Expr& e, Context ctx);
@@ -197,6 +198,7 @@ private:
     std::string_view sql_;      // the text as written
     std::vector<Token> tokens_; // its tokens, for Oracle's names of select items
     Catalog& catalog_;
+    const Dialect& dialect_; // the engine printed for
     Program program_;        // what Run returns
     int derivedCounter_ = 0; // derived tables named so far (ORA_V1, ORA_V2 ...)
     // The SQL text being written (between Begin and End):

@@ -185,14 +185,15 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
             std::vector<std::string> on;
             for (const Expr* c : plan.on[idx])
                 on.push_back(PrintCondition(*c, onCtx));
-            sql += JoinBalanced(std::move(on), " AND ");
+            sql += JoinBalanced(std::move(on), " AND ", dialect_);
             first = false;
             continue;
         }
         if (!first) {
             switch (f.join) {
             case JoinKind::Comma:
-                sql += ", ";
+                sql += dialect_.CommaJoin(std::find(plan.outer.begin(), plan.outer.end(), true) !=
+                                          plan.outer.end());
                 break;
             case JoinKind::Inner:
                 sql += " JOIN ";
@@ -225,9 +226,9 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
             own.push_back(PrintCondition(*c, block));
         where.push_back("EXISTS (SELECT 1 FROM " +
                         FromItemText(core.from[*existsOnly], scope.items[*existsOnly], ctx) + " WHERE " +
-                        JoinBalanced(std::move(own), " AND ") + ")");
+                        JoinBalanced(std::move(own), " AND ", dialect_) + ")");
     }
-    if (!where.empty()) sql += " WHERE " + JoinBalanced(std::move(where), " AND ");
+    if (!where.empty()) sql += " WHERE " + JoinBalanced(std::move(where), " AND ", dialect_);
     if (!core.groupBy.empty()) {
         sql += " GROUP BY ";
         for (size_t k = 0; k < core.groupBy.size(); ++k) {
@@ -244,7 +245,7 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
 std::string Translator::FromItemText(FromItem& f, const Scope::Item& item, Context ctx)
 {
     if (f.sub) return "(" + PrintSelect(*f.sub, ctx, false) + ") AS " + Ident(Name{item.alias, true});
-    std::string s = Ident(Name{item.physical, true});
+    std::string s = dialect_.Table(item.physical);
     if (item.alias != item.physical) s += " AS " + Ident(Name{item.alias, true});
     return s;
 }

@@ -9,36 +9,37 @@ namespace zorva::oracle::translator {
 
 namespace {
 
-std::string TypeText(const ColumnDef& d)
+// Oracle's type of a column, checked, with its arguments; the dialect writes it.
+std::string TypeText(const ColumnDef& d, const Dialect& dialect)
 {
     std::string t = d.type;
-    if (t == "RAW" || t == "LONG RAW") return "BLOB";
-    if (t == "LONG") return "CLOB";
-    if (t == "TIMESTAMP") return "DATE";
-    if (t == "DATE") return "DATE";
+    if (t == "RAW" || t == "LONG RAW") return dialect.ColumnType("BLOB", "");
+    if (t == "LONG") return dialect.ColumnType("CLOB", "");
+    if (t == "TIMESTAMP" || t == "DATE") return dialect.ColumnType("DATE", "");
     static const std::set<std::string> known = {
         "NUMBER",  "INTEGER",  "INT",     "SMALLINT",      "FLOAT",        "DECIMAL",
         "NUMERIC", "VARCHAR2", "VARCHAR", "NVARCHAR2",     "CHAR",         "NCHAR",
         "CLOB",    "NCLOB",    "BLOB",    "BINARY_DOUBLE", "BINARY_FLOAT", "DOUBLE PRECISION",
         "REAL",    "TEXT"}; // TEXT: SQLite's own name, accepted for scripts written for the plain driver
     if (!known.count(t)) Fail(902, "invalid datatype");
+    std::string args;
     if (!d.typeArgs.empty()) {
-        t += "(";
+        args += "(";
         for (size_t i = 0; i < d.typeArgs.size(); ++i) {
-            if (i) t += ",";
-            t += d.typeArgs[i] == "*" ? "38" : d.typeArgs[i];
+            if (i) args += ",";
+            args += d.typeArgs[i] == "*" ? "38" : d.typeArgs[i];
         }
-        t += ")";
+        args += ")";
     }
-    return t;
+    return dialect.ColumnType(t, args);
 }
 
-std::string NameList(const std::vector<Name>& names)
+std::string NameList(const Dialect& dialect, const std::vector<Name>& names)
 {
     std::string s = "(";
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) s += ", ";
-        s += Ident(names[i]);
+        s += dialect.Ident(names[i].text);
     }
     return s + ")";
 }
@@ -66,7 +67,7 @@ std::string Translator::PrintStatement(Statement& st)
     case StmtKind::CreateIndex:
         return PrintCreateIndex(st);
     case StmtKind::Drop:
-        return "DROP " + st.dropKind + " " + Quote(PhysicalOf(st.table, false));
+        return "DROP " + st.dropKind + " " + dialect_.Table(PhysicalOf(st.table, false));
     default:
         FailInvalidStatement();
     }
@@ -75,7 +76,7 @@ std::string Translator::PrintStatement(Statement& st)
 std::string Translator::PrintInsert(Statement& st)
 {
     const std::string physical = PhysicalOf(st.table, true);
-    std::string sql = "INSERT INTO " + Quote(physical);
+    std::string sql = "INSERT INTO " + dialect_.Table(physical);
     if (!st.columns.empty()) {
         sql += " (";
         for (size_t i = 0; i < st.columns.size(); ++i) {
@@ -127,7 +128,7 @@ std::string Translator::PrintUpdate(Statement& st)
     std::string physical;
     Scope scope = SingleTableScope(st, physical);
     std::string sql =
-        "UPDATE " + Quote(physical) + " AS " + Ident(Name{scope.items[0].alias, true}) + " SET ";
+        "UPDATE " + dialect_.Table(physical) + " AS " + Ident(Name{scope.items[0].alias, true}) + " SET ";
     for (size_t i = 0; i < st.sets.size(); ++i) {
         if (i) sql += ", ";
         sql += Ident(st.sets[i].first) + " = " +
@@ -141,7 +142,8 @@ std::string Translator::PrintDelete(Statement& st)
 {
     std::string physical;
     Scope scope = SingleTableScope(st, physical);
-    std::string sql = "DELETE FROM " + Quote(physical) + " AS " + Ident(Name{scope.items[0].alias, true});
+    std::string sql =
+        "DELETE FROM " + dialect_.Table(physical) + " AS " + Ident(Name{scope.items[0].alias, true});
     if (st.where) sql += " WHERE " + PrintCondition(*st.where, Context{}.In(&scope));
     return sql;
 }
@@ -151,7 +153,7 @@ std::string Translator::PrintCreateTable(Statement& st)
     const std::string physical = PhysicalOf(st.table, false);
     Context ctx;
     ctx.ddl = true;
-    std::string sql = "CREATE TABLE " + Quote(physical);
+    std::string sql = "CREATE TABLE " + dialect_.Table(physical);
     if (st.select) return sql + " AS " + PrintSelect(*st.select, ctx, false);
     sql += " (";
     bool first = true;
@@ -159,27 +161,25 @@ std::string Translator::PrintCreateTable(Statement& st)
         if (!first) sql += ", ";
         first = false;
         const std::string col = Ident(d.name);
-        sql += col + " " + TypeText(d);
+        sql += col + " " + TypeText(d, dialect_);
         if (d.notNull) sql += " NOT NULL";
         if (d.primaryKey) sql += " PRIMARY KEY";
         if (d.unique) sql += " UNIQUE";
         if (d.defaultExpr) {
             if (IsSysdate(*d.defaultExpr))
-                sql += " DEFAULT (strftime('%Y-%m-%d %H:%M:%S','now','localtime'))";
+                sql += " DEFAULT " + dialect_.SysdateDefault();
             else
                 sql += " DEFAULT (" + PrintExpr(*d.defaultExpr, ctx) + ")";
         }
         for (auto& c : d.checks)
             sql += " CHECK (" + PrintCondition(*c, ctx) + ")";
         if (d.references) {
-            sql += " REFERENCES " + Quote(PhysicalOf(*d.references, false));
-            if (!d.refColumns.empty()) sql += " " + NameList(d.refColumns);
+            sql += " REFERENCES " + dialect_.Table(PhysicalOf(*d.references, false));
+            if (!d.refColumns.empty()) sql += " " + NameList(dialect_, d.refColumns);
         }
         // DATE values are stored in one canonical form, so that they compare as Oracle's dates do.
-        if (TypeText(d) == "DATE")
-            sql += " CONSTRAINT " + Quote("ORA_DATE_" + d.name.text) + " CHECK (" + col + " IS NULL OR " +
-                   col +
-                   " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]')";
+        if (d.type == "DATE" || d.type == "TIMESTAMP")
+            sql += dialect_.DateColumnCheck(col, "ORA_DATE_" + d.name.text);
     }
     for (auto& c : st.constraints) {
         if (!first) sql += ", ";
@@ -188,10 +188,10 @@ std::string Translator::PrintCreateTable(Statement& st)
         if (c.kind == "CHECK") {
             sql += "CHECK (" + PrintCondition(*c.check, ctx) + ")";
         } else {
-            sql += c.kind + " " + NameList(c.columns);
+            sql += c.kind + " " + NameList(dialect_, c.columns);
             if (c.kind == "FOREIGN KEY") {
-                sql += " REFERENCES " + Quote(PhysicalOf(c.references, false));
-                if (!c.refColumns.empty()) sql += " " + NameList(c.refColumns);
+                sql += " REFERENCES " + dialect_.Table(PhysicalOf(c.references, false));
+                if (!c.refColumns.empty()) sql += " " + NameList(dialect_, c.refColumns);
             }
         }
     }
@@ -208,14 +208,14 @@ std::string Translator::PrintCreateView(Statement& st)
     if (st.orReplace) {
         // Two statements: the program runs them as one block.
         SqlText drop;
-        drop.sql = "DROP VIEW IF EXISTS " + Quote(physical);
+        drop.sql = "DROP VIEW IF EXISTS " + dialect_.Table(physical);
         Step s;
         s.text = drop;
         program_.steps.push_back(std::move(s));
         program_.block = true;
     }
-    sql = "CREATE VIEW " + Quote(physical);
-    if (!st.columns.empty()) sql += " " + NameList(st.columns);
+    sql = "CREATE VIEW " + dialect_.Table(physical);
+    if (!st.columns.empty()) sql += " " + NameList(dialect_, st.columns);
     sql += " AS " + PrintSelect(*st.select, ctx, false);
     return sql;
 }
@@ -228,8 +228,8 @@ std::string Translator::PrintCreateIndex(Statement& st)
     if (schema.empty()) schema = st.table.schema ? st.table.schema->text : std::string();
     const std::string index =
         schema.empty() ? st.columns[1].text : PhysicalTableName(schema, st.columns[1].text);
-    std::string sql = std::string("CREATE ") + (st.unique ? "UNIQUE " : "") + "INDEX " + Quote(index) +
-                      " ON " + Quote(tablePhysical) + " (";
+    std::string sql = std::string("CREATE ") + (st.unique ? "UNIQUE " : "") + "INDEX " +
+                      dialect_.IndexName(index) + " ON " + dialect_.Table(tablePhysical) + " (";
     for (size_t i = 0; i < st.indexColumns.size(); ++i) {
         if (i) sql += ", ";
         sql += Ident(st.indexColumns[i].name);

@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/pg/PgDriver.h"
+#include "platform/sqlite/OracleDialect.h"
 #include "platform/sqlite/OracleEngine.h"
 #include "platform/sqlite/SqliteDriver.h"
 
@@ -35,7 +36,7 @@ struct DriverTraits {
 // clang-format off
 inline const DriverTraits kSqliteTraits{"SQLITE",     false, false, true,  false};
 inline const DriverTraits kOracleTraits{"ORACLE",     true,  true,  false, false};
-inline const DriverTraits kPgTraits    {"POSTGRESQL", true,  false, false, true};
+inline const DriverTraits kPgTraits    {"POSTGRESQL", true,  true,  false, true};
 // clang-format on
 
 // libpq's address with a session option added, in the address's own form (URI or key=value).
@@ -83,7 +84,7 @@ protected:
     {
         if (!admin) return;
         db.Close();
-        admin->Prepare("drop schema if exists " + schema + " cascade")->Execute();
+        admin->PrepareNative("drop schema if exists " + schema + " cascade")->Execute();
     }
 
     // A schema of the test's own on the server, first in the search path of every connection the
@@ -100,7 +101,10 @@ protected:
         for (const std::string& sql :
              {"create schema " + schema, "create domain " + schema + ".date as timestamp(0)",
               "create domain " + schema + ".blob as bytea"})
-            admin->Prepare(sql)->Execute();
+            admin->PrepareNative(sql)->Execute();
+        // Oracle's texts on the server call our own functions; test processes may install them at once.
+        admin->RunScript("SELECT pg_advisory_lock(5505527);\n" + oracle::PostgresSupportSchema() +
+                         "\nSELECT pg_advisory_unlock(5505527);");
         path = WithPgOption(address, "-c search_path=" + schema + ",pg_catalog");
         db.Params.SetValue("SERVER NAME", path);
     }

@@ -46,7 +46,8 @@ protected:
     Query q{&session};
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest, ::testing::Values(test::kSqliteTraits, test::kOracleTraits, test::kPgTraits),
+INSTANTIATE_TEST_SUITE_P(Drivers, QueryTest,
+                         ::testing::Values(test::kSqliteTraits, test::kOracleTraits, test::kPgTraits),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_P(QueryTest, ANameUsedThreeTimesTakesOneValue)
@@ -373,7 +374,8 @@ TEST_P(QueryTest, StatementsFindParametersInAnyCaseAndDetachWhenTheConnectionClo
 // read-only query refuses, before anything of it runs, every text that would change the database.
 TEST_P(QueryTest, AReadOnlyQueryRefusesEveryTextThatWouldWriteBeforeItRuns)
 {
-    const bool oracle = std::string(driver.Name) == "ORACLE";
+    // The drivers that take Oracle's texts refuse in Oracle's words.
+    const bool oracle = std::string(driver.Name) == "ORACLE" || driver.OnServer;
     std::vector<std::string> writes = {
         "insert into item (id, name) values (9, 'new')",
         "update item set name = 'changed'",
@@ -431,6 +433,8 @@ TEST_P(QueryTest, AReadOnlyQueryRefusesEveryTextThatWouldWriteBeforeItRuns)
 // one view of it while other connections write.
 TEST_P(QueryTest, ASnapshotKeepsOneViewWhileAnotherConnectionWritesWithoutWaiting)
 {
+    // A server gives each reader its own view by design; this is the embedded file's write-ahead log.
+    if (driver.OnServer) GTEST_SKIP() << "write-ahead logging is the embedded engine's";
     // Someone else's database is never switched; one of this system's is, when opened again.
     db.Close();
     const auto journal = [&] {

@@ -23,9 +23,10 @@ protected:
         ASSERT_NE(connection, nullptr);
     }
 
-    std::vector<std::vector<Value>> Rows(const std::string& sql)
+    // The rows of an Oracle text, or with `native` of the server's own.
+    std::vector<std::vector<Value>> Rows(const std::string& sql, bool native = false)
     {
-        auto st = connection->Prepare(sql);
+        auto st = native ? connection->PrepareNative(sql) : connection->Prepare(sql);
         st->Execute();
         std::vector<std::vector<Value>> rows;
         std::vector<Value> row;
@@ -33,6 +34,8 @@ protected:
             rows.push_back(row);
         return rows;
     }
+
+    void ExecNative(const std::string& sql) { connection->PrepareNative(sql)->Execute(); }
 
     PgConnection* connection = nullptr;
 };
@@ -53,19 +56,20 @@ TEST_F(PgDriverTest, ServerErrorsComeInOracleWordsWithTheServersTextAfter)
     };
     // clang-format off
     const Case cases[] = {
-        {"insert into child values (2, 9, 'b')",   2291, "ORA-02291: integrity constraint (ZORVA_TEST_"},
-        {"delete from parent",                     2292, "ORA-02292: integrity constraint ("},
-        {"insert into child values (3, 1, 'long')", 12899, "ORA-12899: value too large for column"},
-        {"select nope from child",                 904,  "ORA-00904: \"NOPE\": invalid identifier"},
-        {"select 1 / (id - 1) from child",         1476, "ORA-01476: divisor is equal to zero"},
+        {"insert into \"CHILD\" values (2, 9, 'b')",   2291, "ORA-02291: integrity constraint (ZORVA_TEST_"},
+        {"delete from \"PARENT\"",                 2292, "ORA-02292: integrity constraint ("},
+        {"insert into \"CHILD\" values (3, 1, 'long')", 12899, "ORA-12899: value too large for column"},
+        {"select nope from \"CHILD\"",             904,  "ORA-00904: \"NOPE\": invalid identifier"},
+        {"select 1 / (\"ID\" - 1) from \"CHILD\"",         1476, "ORA-01476: divisor is equal to zero"},
         {"select cast('x1' as integer)",           1722, "ORA-01722: invalid number"},
         {"select * from child where",              900,  "ORA-00900: invalid SQL statement"},
         {"select no_such_function(1)",             904,  "ORA-00904: \"NO_SUCH_FUNCTION\": invalid identifier"},
     };
     // clang-format on
+    // The server's own texts, over the tables the Oracle texts made (names in capitals).
     for (const Case& c : cases) {
         try {
-            Exec(c.sql);
+            ExecNative(c.sql);
             ADD_FAILURE() << c.sql;
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.NativeCode(), c.ora) << c.sql;
@@ -109,7 +113,7 @@ TEST_F(PgDriverTest, AFailedStatementInsideATransactionIsUndoneAloneAsOnOracle)
     Exec("insert into t values (2)");
     // A query that fails after its first rows were read (inside a transaction rows come in chunks
     // through a cursor: this one fails in its second) is undone alone too.
-    auto st = connection->Prepare("select 1 / (700 - g) from generate_series(1, 1000) g");
+    auto st = connection->PrepareNative("select 1 / (700 - g) from generate_series(1, 1000) g");
     st->Execute();
     std::vector<Value> row;
     int read = 0;
@@ -136,7 +140,7 @@ TEST_F(PgDriverTest, InsideATransactionQueriesInterleaveThroughCursors)
 {
     Exec("create table t(k integer primary key)");
     connection->StartTransaction();
-    Exec("insert into t select g from generate_series(1, 1200) g");
+    ExecNative("insert into \"T\" select g from generate_series(1, 1200) g");
     auto outer = connection->Prepare("select k from t order by k");
     auto inner = connection->Prepare("select count(*) from t where k <= :k");
     outer->Execute();
@@ -145,11 +149,13 @@ TEST_F(PgDriverTest, InsideATransactionQueriesInterleaveThroughCursors)
     while (outer->Fetch(row)) {
         // The outer rows wait on the server, not here.
         if (++count == 1) {
-            EXPECT_EQ(Rows("select count(*) from pg_cursors where statement like '%' || 'order by k'")
-                          .at(0)
-                          .at(0)
-                          .AsInteger(),
-                      1);
+            EXPECT_EQ(
+                Rows("select count(*) from pg_cursors where statement like '%' || 'BY \"K\" NULLS LAST'",
+                     true)
+                    .at(0)
+                    .at(0)
+                    .AsInteger(),
+                1);
         }
         inner->Bind("k", row[0]);
         inner->Execute();
@@ -226,8 +232,8 @@ TEST_F(PgDriverTest, NumbersAreReadExactlyAndBoundWithoutTheLocale)
 TEST_F(PgDriverTest, StatementsShareTheConnectionWhileRowsAreStillArriving)
 {
     // The outer query is read forward while an inner one runs per row, as a report reads its bands.
-    auto outer = connection->Prepare("select g from generate_series(1, 3000) g order by g");
-    auto inner = connection->Prepare("select :g * 2");
+    auto outer = connection->PrepareNative("select g from generate_series(1, 3000) g order by g");
+    auto inner = connection->PrepareNative("select :g * 2");
     outer->Execute();
     std::vector<Value> row, innerRow;
     std::int64_t sum = 0, count = 0;
@@ -242,12 +248,12 @@ TEST_F(PgDriverTest, StatementsShareTheConnectionWhileRowsAreStillArriving)
     EXPECT_EQ(sum, 3000 * 3001);
 
     // Leaving a long result early asks the server to stop; the connection is free at once.
-    auto big =
-        connection->Prepare("select a.g from generate_series(1, 100000) a(g), generate_series(1, 1000) b(g)");
+    auto big = connection->PrepareNative(
+        "select a.g from generate_series(1, 100000) a(g), generate_series(1, 1000) b(g)");
     big->Execute();
     ASSERT_TRUE(big->Fetch(row));
     big->Reset();
-    EXPECT_EQ(Rows("select 42").at(0).at(0).AsInteger(), 42);
+    EXPECT_EQ(Rows("select 42 from dual").at(0).at(0).AsInteger(), 42);
     EXPECT_FALSE(big->Fetch(row));
 }
 
@@ -273,8 +279,8 @@ TEST(PgConnectionTest, AServerThatCannotBeReachedIsAClearError)
 TEST_F(PgDriverTest, ARefusedLoginAndMissingRightsAreOraclesErrors)
 {
     // The throwaway cluster (scripts/pg.sh) asks this role, and only this one, for its password.
-    Exec("do $$ begin create role zorva_password_test login password 'right'; "
-         "exception when duplicate_object then null; end $$");
+    ExecNative("do $$ begin create role zorva_password_test login password 'right'; "
+               "exception when duplicate_object then null; end $$");
     const std::string address = std::getenv("ZORVA_TEST_PG");
     try {
         PgConnection(address, "zorva_password_test", "wrong");
@@ -289,7 +295,7 @@ TEST_F(PgDriverTest, ARefusedLoginAndMissingRightsAreOraclesErrors)
     // The schema of the test is not the role's to read.
     Exec("create table secret(x integer)");
     try {
-        login.Prepare("select x from " + schema + ".secret")->Execute();
+        login.PrepareNative("select x from " + schema + ".secret")->Execute();
         FAIL();
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.NativeCode(), 1031) << e.Message();
@@ -298,13 +304,13 @@ TEST_F(PgDriverTest, ARefusedLoginAndMissingRightsAreOraclesErrors)
 
 TEST_F(PgDriverTest, AServerThatGoesAwayInTheMiddleOfARunIsAClearError)
 {
-    const std::int64_t pid = Rows("select pg_backend_pid()").at(0).at(0).AsInteger();
-    auto st =
-        connection->Prepare("select a.g from generate_series(1, 100000) a(g), generate_series(1, 100) b(g)");
+    const std::int64_t pid = Rows("select pg_backend_pid()", true).at(0).at(0).AsInteger();
+    auto st = connection->PrepareNative(
+        "select a.g from generate_series(1, 100000) a(g), generate_series(1, 100) b(g)");
     st->Execute();
     std::vector<Value> row;
     ASSERT_TRUE(st->Fetch(row));
-    admin->Prepare("select pg_terminate_backend(" + std::to_string(pid) + ")")->Execute();
+    admin->PrepareNative("select pg_terminate_backend(" + std::to_string(pid) + ")")->Execute();
     try {
         while (st->Fetch(row)) {
         }
@@ -315,6 +321,6 @@ TEST_F(PgDriverTest, AServerThatGoesAwayInTheMiddleOfARunIsAClearError)
             << e.Message();
     }
     // Whatever comes next says the same, and closing is clean.
-    EXPECT_THROW(Exec("select 1"), EDatabaseError);
+    EXPECT_THROW(Exec("select 1 from dual"), EDatabaseError);
     db.Close();
 }

@@ -1,0 +1,318 @@
+// The PostgreSQL dialect (OracleDialect.h). Names: a database of ours keeps Oracle's names in
+// capitals ("ZORVA_MAT"."NOTA_ENTRADA"."RAZAO_SOCIAL"), so every name is written quoted, exactly
+// as the translator folded it, and the server reports columns in capitals as Oracle does.
+// Parameters are $N. Oracle's meaning where PostgreSQL's built-ins differ comes from the schema
+// zorva_ora (PostgresSupportSchema below: SQL functions and operators, created with the database,
+// no superuser and no extension): a number or date as Oracle prints it in text (`||`, TO_CHAR),
+// text to number failing as Oracle does, SUBSTR from 0 and from the end, a date plus days, a
+// division that never truncates, MOD by zero. Where a built-in is exact it is written directly,
+// with NULLIF(..., '') where Oracle gives NULL for an empty text. Stored routines are functions
+// named by their dotted name inside their schema: ZORVA.PKG_ZORVA.GET_EMPRESA is
+// "ZORVA"."PKG_ZORVA.GET_EMPRESA".
+#include "platform/sqlite/OracleDialect.h"
+
+#include <map>
+
+namespace zorva::oracle {
+
+namespace {
+
+std::string Quoted(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out += '"';
+}
+
+// "SCHEMA.REST" as "SCHEMA"."REST"; a name without a dot alone.
+std::string SchemaQualified(std::string_view dotted)
+{
+    const size_t dot = dotted.find('.');
+    if (dot == std::string_view::npos) return Quoted(dotted);
+    return Quoted(dotted.substr(0, dot)) + "." + Quoted(dotted.substr(dot + 1));
+}
+
+std::string Join(const std::vector<std::string>& args, const std::string& separator, size_t from = 0)
+{
+    std::string s;
+    for (size_t i = from; i < args.size(); ++i) {
+        if (i > from) s += separator;
+        s += args[i];
+    }
+    return s;
+}
+
+const std::string kSchema(kPostgresSupportSchema);
+
+// A value as Oracle turns it into text (zorva_ora.text: numbers without trailing zeros, ".5").
+std::string AsText(const std::string& arg)
+{
+    return kSchema + ".text(" + arg + ")";
+}
+
+std::string Ours(std::string_view function, const std::vector<std::string>& args)
+{
+    return kSchema + "." + std::string(function) + "(" + Join(args, ", ") + ")";
+}
+
+// Left to right with one of our operators: ((a op b) op c).
+std::string OperatorChain(const char* op, const std::vector<std::string>& args)
+{
+    std::string s = args.empty() ? std::string() : args[0];
+    for (size_t i = 1; i < args.size(); ++i)
+        s = "(" + s + " OPERATOR(" + kSchema + "." + op + ") " + args[i] + ")";
+    return s;
+}
+
+// A built-in over text whose empty result Oracle gives as NULL; the first argument converted as
+// Oracle converts it to text.
+std::string TextBuiltin(const char* builtin, std::vector<std::string> args, bool emptyIsNull = true)
+{
+    if (!args.empty()) args[0] = AsText(args[0]);
+    const std::string call = std::string(builtin) + "(" + Join(args, ", ") + ")";
+    return emptyIsNull ? "NULLIF(" + call + ", '')" : call;
+}
+
+class Postgres final : public Dialect {
+public:
+    std::string Ident(std::string_view name) const override { return Quoted(name); }
+    std::string Table(std::string_view physical) const override { return SchemaQualified(physical); }
+    // An index lives in its table's schema: its own name alone.
+    std::string IndexName(std::string_view physicalIndex) const override
+    {
+        const size_t dot = physicalIndex.find('.');
+        return Quoted(dot == std::string_view::npos ? physicalIndex : physicalIndex.substr(dot + 1));
+    }
+    std::string Placeholder(int number) const override { return "$" + std::to_string(number); }
+
+    std::string Call(std::string_view function, const std::vector<std::string>& args) const override
+    {
+        const std::string f(function);
+        if (f == "ORA_CONCAT") {
+            std::vector<std::string> parts;
+            for (const std::string& a : args)
+                parts.push_back(AsText(a));
+            return "NULLIF(CONCAT(" + Join(parts, ", ") + "), '')";
+        }
+        if (f == "ORA_ADD") return OperatorChain("+", args);
+        if (f == "ORA_SUB") return OperatorChain("-", args);
+        if (f == "ORA_MUL") return OperatorChain("*", args);
+        if (f == "ORA_DIV") return OperatorChain("/", args);
+        if (f == "ORA_NUM") return Ours("num", args);
+        if (f == "ORA_TEXT") return AsText(args.at(0));
+        if (f == "ORA_SYSDATE") return "LOCALTIMESTAMP(0)";
+        if (f == "ORA_USER") return "upper(session_user)";
+        // SQLite's MAX and MIN of several arguments.
+        if (f == "MAX") return "GREATEST(" + Join(args, ", ") + ")";
+        if (f == "MIN") return "LEAST(" + Join(args, ", ") + ")";
+        if (f == "ORA_TRIM") return TextBuiltin("btrim", args);
+        if (f == "ORA_LTRIM") return TextBuiltin("ltrim", args);
+        if (f == "ORA_RTRIM") return TextBuiltin("rtrim", args);
+        if (f == "ORA_UPPER") return TextBuiltin("upper", args, false);
+        if (f == "ORA_LOWER") return TextBuiltin("lower", args, false);
+        if (f == "ORA_INITCAP") return TextBuiltin("initcap", args, false);
+        if (f == "ORA_LENGTH") return TextBuiltin("length", args, false);
+        if (f == "ORA_INSTR" && args.size() == 2)
+            return "strpos(" + AsText(args[0]) + ", " + AsText(args[1]) + ")";
+        if (f == "ORA_REPLACE") {
+            // Oracle: a NULL search or replacement counts as empty.
+            std::string s =
+                "NULLIF(replace(" + AsText(args.at(0)) + ", COALESCE(" + AsText(args.at(1)) + ", ''), ";
+            s += args.size() > 2 ? "COALESCE(" + AsText(args[2]) + ", '')" : std::string("''");
+            return s + "), '')";
+        }
+        if (f == "ORA_LPAD" || f == "ORA_RPAD") {
+            std::vector<std::string> a = args;
+            a.at(1) = "CAST(" + a[1] + " AS integer)";
+            if (a.size() > 2) a[2] = AsText(a[2]);
+            return TextBuiltin(f == "ORA_LPAD" ? "lpad" : "rpad", a);
+        }
+        if (f == "ORA_CEIL") return "ceil(" + args.at(0) + ")";
+        if (f == "ORA_FLOOR") return "floor(" + args.at(0) + ")";
+        if (f == "ORA_SIGN") return "sign(" + args.at(0) + ")";
+        if (f == "ORA_CHR") return "chr(CAST(" + args.at(0) + " AS integer))";
+        if (f.rfind("ORA_", 0) == 0) {
+            // substr, to_char, to_date, trunc, round, mod, add_months, last_day, instr: ours.
+            std::string name;
+            for (char c : f.substr(4))
+                name += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            return Ours(name, args);
+        }
+        return f + "(" + Join(args, ", ") + ")";
+    }
+
+    std::string Routine(std::string_view dottedName, const std::string& args) const override
+    {
+        return SchemaQualified(dottedName) + "(" + args + ")";
+    }
+    std::string SameOrBothNull(const std::string& a, const std::string& b) const override
+    {
+        return a + " IS NOT DISTINCT FROM " + b;
+    }
+    std::string ConditionGroup(const std::string& conditions) const override
+    {
+        return "(" + conditions + ")";
+    }
+    // A comma binds looser than JOIN, so an ON condition could name only its own join's tables: the
+    // tables before a LEFT JOIN are joined with CROSS JOIN instead. Without outer joins the commas
+    // stay, leaving the planner free to order many tables.
+    std::string CommaJoin(bool outerJoinsFollow) const override
+    {
+        return outerJoinsFollow ? " CROSS JOIN " : ", ";
+    }
+
+    std::string ColumnType(std::string_view type, const std::string& args) const override
+    {
+        // clang-format off
+        static const std::map<std::string, std::string, std::less<>> types = {
+            {"NUMBER",   "NUMERIC"},  {"DECIMAL",  "NUMERIC"}, {"NUMERIC", "NUMERIC"},
+            {"INTEGER",  "NUMERIC(38)"}, {"INT",   "NUMERIC(38)"}, {"SMALLINT", "NUMERIC(38)"},
+            {"FLOAT",    "NUMERIC"},  {"REAL",     "NUMERIC"},
+            {"BINARY_DOUBLE", "DOUBLE PRECISION"}, {"BINARY_FLOAT", "REAL"}, {"DOUBLE PRECISION", "DOUBLE PRECISION"},
+            {"VARCHAR2", "VARCHAR"},  {"NVARCHAR2", "VARCHAR"}, {"VARCHAR", "VARCHAR"},
+            {"CHAR",     "CHAR"},     {"NCHAR",    "CHAR"},
+            {"CLOB",     "TEXT"},     {"NCLOB",    "TEXT"},    {"TEXT",    "TEXT"},
+            {"BLOB",     "BYTEA"},    {"DATE",     "TIMESTAMP(0)"},
+        };
+        // clang-format on
+        const auto it = types.find(type);
+        if (it == types.end()) return std::string(type) + args;
+        // Types whose arguments PostgreSQL reads otherwise (FLOAT's binary precision) or takes none.
+        const bool keepsArgs = it->second == "NUMERIC" || it->second == "VARCHAR" || it->second == "CHAR";
+        return it->second + (keepsArgs ? args : std::string());
+    }
+    std::string SysdateDefault() const override { return "LOCALTIMESTAMP(0)"; }
+    // TIMESTAMP(0) already holds whole seconds, compared as dates.
+    std::string DateColumnCheck(const std::string&, const std::string&) const override { return {}; }
+};
+
+} // namespace
+
+const Dialect& PostgresDialect()
+{
+    static const Postgres dialect;
+    return dialect;
+}
+
+const std::string& PostgresSupportSchema()
+{
+    static const std::string script = R"SQL(
+CREATE SCHEMA IF NOT EXISTS zorva_ora;
+
+-- A value as Oracle writes it in text: numbers without trailing zeros and without the zero before
+-- the point ('.5', '-.5'), dates as the embedded engine keeps them, an empty text as NULL.
+CREATE OR REPLACE FUNCTION zorva_ora.text(v text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(v, '') $$;
+CREATE OR REPLACE FUNCTION zorva_ora.text(v numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$ SELECT regexp_replace(trim_scale(v)::text, '^(-?)0\.', '\1.') $$;
+CREATE OR REPLACE FUNCTION zorva_ora.text(v timestamp) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT to_char(v, 'YYYY-MM-DD HH24:MI:SS') $$;
+
+-- Text to number: "ORA-01722: invalid number" (SQLSTATE 22P02) when it is no number.
+CREATE OR REPLACE FUNCTION zorva_ora.num(v numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION zorva_ora.num(v text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CAST(NULLIF(v, '') AS numeric) $$;
+
+-- + - * / as Oracle computes them: a division never truncates; a date plus or minus a number of
+-- days is a date; a date minus a date is the days between them.
+CREATE OR REPLACE FUNCTION zorva_ora.add(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a + b $$;
+CREATE OR REPLACE FUNCTION zorva_ora.add(a timestamp, b numeric) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$ SELECT CAST(a + make_interval(secs => round(b * 86400)) AS timestamp(0)) $$;
+CREATE OR REPLACE FUNCTION zorva_ora.add(a numeric, b timestamp) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT zorva_ora.add(b, a) $$;
+CREATE OR REPLACE FUNCTION zorva_ora.sub(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a - b $$;
+CREATE OR REPLACE FUNCTION zorva_ora.sub(a timestamp, b numeric) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT zorva_ora.add(a, -b) $$;
+CREATE OR REPLACE FUNCTION zorva_ora.sub(a timestamp, b timestamp) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$ SELECT CAST(extract(epoch FROM a - b) AS numeric) / 86400 $$;
+CREATE OR REPLACE FUNCTION zorva_ora.mul(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a * b $$;
+CREATE OR REPLACE FUNCTION zorva_ora.div(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a / b $$;
+DO $$
+DECLARE
+    op record;
+BEGIN
+    FOR op IN SELECT * FROM (VALUES
+        ('+', 'numeric', 'numeric', 'add'), ('+', 'timestamp', 'numeric', 'add'),
+        ('+', 'numeric', 'timestamp', 'add'), ('-', 'numeric', 'numeric', 'sub'),
+        ('-', 'timestamp', 'numeric', 'sub'), ('-', 'timestamp', 'timestamp', 'sub'),
+        ('*', 'numeric', 'numeric', 'mul'), ('/', 'numeric', 'numeric', 'div')) AS o(sym, l, r, fn)
+    LOOP
+        BEGIN
+            EXECUTE format('CREATE OPERATOR zorva_ora.%s (LEFTARG = %s, RIGHTARG = %s, FUNCTION = zorva_ora.%s)',
+                           op.sym, op.l, op.r, op.fn);
+        EXCEPTION WHEN duplicate_function THEN
+            NULL; -- created before
+        END;
+    END LOOP;
+END
+$$;
+
+-- SUBSTR: position 0 counts as 1, a negative one counts from the end; an empty result is NULL.
+CREATE OR REPLACE FUNCTION zorva_ora.substr(s text, p numeric, n numeric DEFAULT NULL) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE
+        WHEN s IS NULL OR p IS NULL THEN NULL
+        WHEN n IS NOT NULL AND trunc(n) < 1 THEN NULL
+        ELSE NULLIF(substr(s,
+                           CASE WHEN trunc(p) > 0 THEN CAST(trunc(p) AS integer)
+                                WHEN trunc(p) = 0 THEN 1
+                                ELSE length(s) + CAST(trunc(p) AS integer) + 1 END,
+                           CASE WHEN n IS NULL THEN length(s) + 1 ELSE CAST(trunc(n) AS integer) END), '')
+    END
+    WHERE trunc(p) >= 0 OR length(s) + trunc(p) >= 0
+$$;
+CREATE OR REPLACE FUNCTION zorva_ora.substr(s numeric, p numeric, n numeric DEFAULT NULL) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT zorva_ora.substr(zorva_ora.text(s), p, n) $$;
+
+CREATE OR REPLACE FUNCTION zorva_ora.to_char(v numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT zorva_ora.text(v) $$;
+CREATE OR REPLACE FUNCTION zorva_ora.to_char(v text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(v, '') $$;
+CREATE OR REPLACE FUNCTION zorva_ora.to_char(v timestamp) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT to_char(v, 'DD/MM/YYYY') $$;
+CREATE OR REPLACE FUNCTION zorva_ora.to_char(v numeric, f text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(to_char(v, f), '') $$;
+CREATE OR REPLACE FUNCTION zorva_ora.to_char(v timestamp, f text) RETURNS text
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(to_char(v, f), '') $$;
+
+CREATE OR REPLACE FUNCTION zorva_ora.to_date(v text, f text DEFAULT 'DD/MM/YYYY') RETURNS timestamp
+    LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT CAST(to_timestamp(NULLIF(v, ''), f) AS timestamp(0)) $$;
+
+CREATE OR REPLACE FUNCTION zorva_ora.trunc(v numeric, d numeric DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT trunc(v, CAST(d AS integer)) $$;
+CREATE OR REPLACE FUNCTION zorva_ora.trunc(v timestamp, f text DEFAULT 'DD') RETURNS timestamp
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CAST(date_trunc(CASE upper(f) WHEN 'MM' THEN 'month' WHEN 'MONTH' THEN 'month'
+                                          WHEN 'YYYY' THEN 'year' WHEN 'YEAR' THEN 'year'
+                                          ELSE 'day' END, v) AS timestamp(0)) $$;
+CREATE OR REPLACE FUNCTION zorva_ora.round(v numeric, d numeric DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT round(v, CAST(d AS integer)) $$;
+CREATE OR REPLACE FUNCTION zorva_ora.mod(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN b = 0 THEN a ELSE mod(a, b) END $$;
+CREATE OR REPLACE FUNCTION zorva_ora.add_months(d timestamp, n numeric) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$ SELECT CAST(d + make_interval(months => CAST(trunc(n) AS integer)) AS timestamp(0)) $$;
+CREATE OR REPLACE FUNCTION zorva_ora.last_day(d timestamp) RETURNS timestamp
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    AS $$ SELECT CAST(date_trunc('month', d) + interval '1 month' - interval '1 day' + (d - date_trunc('day', d)) AS timestamp(0)) $$;
+
+-- One row for SELECT ... FROM DUAL.
+CREATE OR REPLACE VIEW zorva_ora.dual AS SELECT CAST('X' AS varchar(1)) AS "DUMMY";
+GRANT USAGE ON SCHEMA zorva_ora TO PUBLIC;
+GRANT SELECT ON zorva_ora.dual TO PUBLIC;
+)SQL";
+    return script;
+}
+
+} // namespace zorva::oracle

@@ -1,0 +1,260 @@
+// The module's own SQL texts, exactly as the module holds them, on both engines: the fixture of
+// tests/sqlite/SystemFixture.h created on a PostgreSQL server through the driver (its Oracle DDL
+// and rows translated by the PostgreSQL printer, its routines in PL/pgSQL), and on the embedded
+// engine; each text, under several values of its parameters, gives the same columns and rows on
+// both. Runs on the server ZORVA_TEST_PG names, in a database of its own; skips without it.
+#include "tests/sqlite/SystemFixture.h"
+#include "tests/sqlite/SystemTexts.h"
+
+#include "platform/pg/PgDriver.h"
+#include "platform/sqlite/OracleDialect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <unistd.h>
+
+namespace zorva {
+namespace {
+
+// The fixture's routines as the server keeps them: functions and procedures named by their dotted
+// name in their schema, the company of the session in a setting of the session.
+const char* const kRoutines = R"SQL(
+CREATE FUNCTION "ZORVA"."PKG_ZORVA.GET_EMPRESA"() RETURNS numeric LANGUAGE sql STABLE
+    AS $$ SELECT CAST(NULLIF(current_setting('zorva.empresa', true), '') AS numeric) $$;
+CREATE PROCEDURE "ZORVA"."PKG_ZORVA.SET_EMPRESA"(e numeric) LANGUAGE plpgsql
+    AS $$ BEGIN PERFORM set_config('zorva.empresa', CAST(trunc(e) AS text), false); END $$;
+CREATE PROCEDURE "ZORVA"."SET_NLS_PARAMETERS"() LANGUAGE plpgsql
+    AS $$ BEGIN PERFORM set_config('zorva.nls', 'PT-BR', false); END $$;
+CREATE FUNCTION "ZORVA"."PKG_ERRO.MENSAGEM_ERRO"(m text) RETURNS text LANGUAGE sql IMMUTABLE
+    AS $$ SELECT 'Mensagem: ' || m $$;
+CREATE FUNCTION "ZORVA_MAT"."PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA"(s numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN s = 1 THEN 'OC 55, OC 56' END $$;
+CREATE FUNCTION "ZORVA_FIN"."PKG_TITULO_PAGAR.CONCATENA_VENCIMENTO_NOTA"(s numeric) RETURNS text
+    LANGUAGE sql STABLE AS $$
+    SELECT NULLIF(string_agg(to_char("DATA_VENCIMENTO", 'DD/MM/YYYY'), ', ' ORDER BY "DATA_VENCIMENTO"), '')
+    FROM "ZORVA_FIN"."TITULO_PAGAR" WHERE "SEQUENCIAL_NOTA_ENTRADA" = s $$;
+)SQL";
+
+// A value as text for comparing engines: numbers by their value (the server's NUMERIC and the
+// engine's REAL alike), dates in ISO form.
+std::string Canonical(const Value& v)
+{
+    switch (v.Kind()) {
+    case ValueKind::Null:
+        return "<null>";
+    case ValueKind::Integer:
+    case ValueKind::Float: {
+        char buf[64];
+        // 12 significant digits: the engine computes in doubles, the server exactly.
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.AsFloat(), std::chars_format::general, 12);
+        return std::string(buf, r.ptr);
+    }
+    case ValueKind::DateTime:
+        return v.AsDateTime().ToIso();
+    default:
+        return v.AsString();
+    }
+}
+
+struct Result {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows; // sorted: ties of ORDER BY may come in any order
+    bool operator==(const Result&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Result& r)
+{
+    for (const auto& c : r.columns)
+        out << c << " | ";
+    out << "\n";
+    for (const auto& row : r.rows) {
+        for (const auto& v : row)
+            out << v << " | ";
+        out << "\n";
+    }
+    return out;
+}
+
+Result RunText(Connection& conn, const std::string& text, const std::map<std::string, Value>& binds)
+{
+    auto st = conn.Prepare(text);
+    for (const std::string& name : st->ParamNames()) {
+        const auto it = binds.find(name);
+        st->Bind(name, it == binds.end() ? Value() : it->second);
+    }
+    st->Execute();
+    Result r;
+    for (int i = 0; i < st->ColumnCount(); ++i)
+        r.columns.push_back(st->Column(i).Name);
+    std::vector<Value> row;
+    while (st->Fetch(row)) {
+        std::vector<std::string> out;
+        for (const Value& v : row)
+            out.push_back(Canonical(v));
+        r.rows.push_back(std::move(out));
+    }
+    std::sort(r.rows.begin(), r.rows.end());
+    return r;
+}
+
+class ModuleTextsOnServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* address = std::getenv("ZORVA_TEST_PG");
+        if (!address || !*address)
+            GTEST_SKIP() << "no PostgreSQL server: ZORVA_TEST_PG is not set (scripts/test.sh sets it)";
+        const std::string a = address;
+        if (a.rfind("postgres", 0) == 0) GTEST_SKIP() << "ZORVA_TEST_PG is a URI; this test needs key=value";
+        admin = std::make_unique<PgConnection>(a, "", "");
+        name = "zorva_texts_" + std::to_string(::getpid());
+        admin->RunScript("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        admin->RunScript("CREATE DATABASE " + name);
+        server = std::make_unique<PgConnection>(a + " dbname=" + name, "", "");
+        server->RunScript(oracle::PostgresSupportSchema());
+        for (const char* schema :
+             {"ZORVA", "ZORVA_FIN", "ZORVA_FIS", "ZORVA_GER", "ZORVA_MAT", "ZORVA_RH", "ZORVA_VEN"})
+            server->RunScript(std::string("CREATE SCHEMA \"") + schema + "\"");
+        for (const auto& s : test::FixtureSchema())
+            server->Prepare(s)->Execute();
+        for (const auto& s : test::FixtureRows())
+            server->Prepare(s)->Execute();
+        server->RunScript(kRoutines);
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        if (admin) admin->RunScript("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    }
+
+    // `text` under each set of values gives the same result on both engines, rows or not.
+    // Gives the rows counted over every set, so a test can tell that it compared some.
+    size_t ExpectSameOnBoth(const std::string& text,
+                            const std::vector<std::map<std::string, Value>>& bindSets)
+    {
+        size_t rows = 0;
+        for (const auto& binds : bindSets) {
+            const Result here = RunText(*embedded.conn, text, binds);
+            const Result there = RunText(*server, text, binds);
+            EXPECT_EQ(there, here) << text;
+            rows += here.rows.size();
+        }
+        return rows;
+    }
+
+    test::SystemDb embedded;
+    std::unique_ptr<PgConnection> admin;
+    std::unique_ptr<PgConnection> server;
+    std::string name;
+};
+
+std::map<std::string, Value> Main(std::int64_t fornecedor, std::int64_t categoria, double nota,
+                                  double empresa)
+{
+    return {{"DATA_INICIAL", Value(DateTime::Encode(2024, 3, 1))},
+            {"DATA_FINAL", Value(DateTime::Encode(2024, 3, 31))},
+            {"FORNECEDOR", Value(fornecedor)},
+            {"CATEGORIA", Value(categoria)},
+            {"NOTA", Value(nota)},
+            {"CODIGO_EMPRESA", Value(empresa)}};
+}
+
+TEST_F(ModuleTextsOnServer, MainQueriesGiveTheSameRowsForEveryFilter)
+{
+    const std::vector<std::map<std::string, Value>> filters = {
+        Main(0, 0, 0, 0), Main(100, 0, 0, 0), Main(0, 2, 0, 0), Main(0, 0, 1, 0), Main(0, 0, 0, 2),
+    };
+    EXPECT_GT(ExpectSameOnBoth(test::kQRelatorioBackup, filters), 5u);
+    EXPECT_GT(ExpectSameOnBoth(test::kQRelatorioSemItens, filters), 5u);
+}
+
+TEST_F(ModuleTextsOnServer, PerInvoiceAndPerItemQueriesGiveTheSameRows)
+{
+    std::vector<std::map<std::string, Value>> invoices;
+    for (double nota : {0.0, 1.0, 2.0, 3.0, 5.0})
+        invoices.push_back({{"NOTA", Value(nota)}, {"CODIGO_EMPRESA", Value(1.0)}});
+    EXPECT_GT(ExpectSameOnBoth(test::kQTributacao, invoices), 0u);
+    EXPECT_GT(ExpectSameOnBoth(test::kQNotaEntradaCusto, invoices), 0u);
+    EXPECT_GT(ExpectSameOnBoth(test::kQCustoTituloPagar, invoices), 0u);
+    // One statement run again with other values, as the report runs it per invoice: "0 means all"
+    // takes its form from each run's value.
+    // Outside a transaction, then inside one (where rows come through a cursor).
+    auto again = server->Prepare(test::kQTributacao);
+    for (double nota : {1.0, 0.0, 2.0, 0.0, -1.0, 1.0, 0.0, 2.0}) {
+        if (nota < 0) {
+            server->StartTransaction();
+            continue;
+        }
+        again->Bind("NOTA", Value(nota));
+        again->Bind("CODIGO_EMPRESA", Value(1.0));
+        again->Execute();
+        size_t rows = 0;
+        std::vector<Value> row;
+        while (again->Fetch(row))
+            ++rows;
+        EXPECT_EQ(rows, RunText(*embedded.conn, test::kQTributacao,
+                                {{"NOTA", Value(nota)}, {"CODIGO_EMPRESA", Value(1.0)}})
+                            .rows.size())
+            << nota;
+    }
+    server->Commit();
+    EXPECT_GT(
+        ExpectSameOnBoth(test::kQObjetoCustoEmpenho, {{{"NOTA", Value(1.0)}, {"MATERIAL", Value(10.0)}},
+                                                      {{"NOTA", Value(1.0)}, {"MATERIAL", Value()}},
+                                                      {{"NOTA", Value(3.0)}, {"MATERIAL", Value(11.0)}}}),
+        0u);
+}
+
+TEST_F(ModuleTextsOnServer, CompanyListAndLookupsGiveTheSameRows)
+{
+    EXPECT_GT(ExpectSameOnBoth(test::kQEmpresa, {{}}), 0u);
+    // LIKE is case-sensitive on both, accents included.
+    const std::vector<std::map<std::string, Value>> words = {{{"WORDSEARCH", Value("%%")}},
+                                                             {{"WORDSEARCH", Value("%UM%")}},
+                                                             {{"WORDSEARCH", Value("%um%")}},
+                                                             {{"WORDSEARCH", Value("%ÇÃO%")}}};
+    EXPECT_GT(ExpectSameOnBoth(test::kLookupFornecedor, words), 0u);
+    EXPECT_GT(ExpectSameOnBoth(test::kLookupCategoria, words), 0u);
+    EXPECT_GT(ExpectSameOnBoth(test::kLookupNotaComPeriodo, {Main(0, 0, 0, 0)}), 0u);
+    EXPECT_GT(ExpectSameOnBoth(test::kLookupNotaSemPeriodo, {Main(0, 0, 0, 0)}), 0u);
+}
+
+// The session's texts of the data module (src/data): PL/SQL blocks calling package procedures, a
+// package function without parentheses, USER, SYSDATE and DUAL, DELETE without FROM.
+TEST_F(ModuleTextsOnServer, SessionTextsRunAsTheDataModuleWritesThem)
+{
+    auto block = server->Prepare("BEGIN ZORVA.PKG_ZORVA.SET_EMPRESA(:empresa); END;");
+    block->Bind("EMPRESA", Value(std::int64_t{2}));
+    block->Execute();
+    server->Prepare("BEGIN ZORVA.SET_NLS_PARAMETERS; END;")->Execute();
+    const Result company = RunText(*server, "select ZORVA.PKG_ZORVA.Get_Empresa EMPRESA from dual", {});
+    EXPECT_EQ(company, (Result{{"EMPRESA"}, {{"2"}}}));
+    const Result user = RunText(*server, "select user \"USER\" from dual", {});
+    ASSERT_EQ(user.rows.size(), 1u);
+    EXPECT_EQ(user.columns, std::vector<std::string>{"USER"});
+    EXPECT_EQ(user.rows[0][0], server->UserName());
+    auto now = server->Prepare("SELECT SYSDATE \"Data\" FROM DUAL");
+    now->Execute();
+    std::vector<Value> row;
+    ASSERT_TRUE(now->Fetch(row));
+    EXPECT_EQ(now->Column(0).Name, "Data");
+    EXPECT_LT(std::abs(row.at(0).AsDateTime() - DateTime::Now()),
+              1.0 / 24 / 60); // the server's clock, local time
+    const std::string insert = "INSERT INTO ZORVA.ZORVA_SESSION (NAME) VALUES ('*BDE*1')";
+    const std::string remove = "delete zorva.zorva_session where name like '*BDE*%'";
+    server->Prepare(insert)->Execute();
+    embedded.Exec(insert);
+    auto del = server->Prepare(remove);
+    del->Execute();
+    EXPECT_EQ(del->RowsAffected(), embedded.Exec(remove));
+    EXPECT_GE(del->RowsAffected(), 1);
+}
+
+} // namespace
+} // namespace zorva
