@@ -5,6 +5,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 
+#include <utility>
+
 namespace zorva {
 
 PgConnection::Impl::~Impl()
@@ -154,6 +156,27 @@ void PgConnection::Commit()
 void PgConnection::Rollback()
 {
     impl_->Command("ROLLBACK");
+}
+
+void PgConnection::BeginSnapshot()
+{
+    if (snapshotDepth_++ > 0) return;
+    ownSnapshot_ = !InTransaction();
+    if (!ownSnapshot_) return;
+    try {
+        impl_->Command("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    } catch (...) {
+        snapshotDepth_ = 0;
+        ownSnapshot_ = false;
+        throw;
+    }
+}
+
+void PgConnection::EndSnapshot()
+{
+    if (snapshotDepth_ == 0 || --snapshotDepth_ > 0) return;
+    const bool own = std::exchange(ownSnapshot_, false);
+    if (own && InTransaction()) impl_->Command("COMMIT");
 }
 
 bool PgConnection::InTransaction() const

@@ -60,6 +60,10 @@ public:
     void Close() override;
     // The login user in capitals, as Oracle names users.
     std::string UserName() const override;
+    // A transaction of its own at REPEATABLE READ from the outermost BeginSnapshot to its
+    // EndSnapshot, unless the caller's transaction is already open (its view is then the caller's).
+    void BeginSnapshot() override;
+    void EndSnapshot() override;
 
     void StartTransaction();
     void Commit();
@@ -70,6 +74,8 @@ public:
 
 private:
     std::shared_ptr<Impl> impl_;
+    int snapshotDepth_ = 0;
+    bool ownSnapshot_ = false;
 };
 
 class PgDriver : public Driver {

@@ -105,7 +105,7 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
     }
     if (program.steps.size() > 1)
         throw pg::OracleError(6550, "PLS-00103: a block of several statements does not run on this server",
-                              sql);
+                              program.cacheable ? sql : std::string()); // a text holding a password is never shown
     const oracle::Step& step = program.steps[0];
     slots_ = step.text.slots;
     switch (step.kind) {
@@ -128,10 +128,17 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
         text_ = "ROLLBACK";
         break;
     case oracle::Step::SetRole:
-        // The server checks the login user's membership of the role; its roles have no passwords.
+        // The server checks the login user's membership of the role. A role's password has nowhere
+        // to be checked on the server yet, and a password that nothing checks is refused, never
+        // taken as given.
+        if (!step.password.empty())
+            throw pg::OracleError(1979, "the password of role " + step.role + " cannot be checked on this server",
+                                  ""); // never the text: it holds the password
         text_ = "SET ROLE " + oracle::PostgresDialect().Ident(step.role);
         break;
     case oracle::Step::CreateRole:
+        // Never the text in the error: it holds the password.
+        throw pg::OracleError(6550, "PLS-00103: this statement does not run on this server", "");
     case oracle::Step::Nothing:
         throw pg::OracleError(6550, "PLS-00103: this statement does not run on this server", sql);
     }

@@ -102,9 +102,16 @@ protected:
              {"create schema " + schema, "create domain " + schema + ".date as timestamp(0)",
               "create domain " + schema + ".blob as bytea"})
             admin->PrepareNative(sql)->Execute();
-        // Oracle's texts on the server call our own functions; test processes may install them at once.
-        admin->RunScript("SELECT pg_advisory_lock(5505527);\n" + oracle::PostgresSupportSchema() +
-                         "\nSELECT pg_advisory_unlock(5505527);");
+        // Oracle's texts on the server call our own functions; test processes may install them at
+        // once. The lock is held by commands of their own, so it outlasts the script's transaction.
+        admin->PrepareNative("SELECT pg_advisory_lock(5505527)")->Execute();
+        try {
+            admin->RunScript(oracle::PostgresSupportSchema());
+        } catch (...) {
+            admin->PrepareNative("SELECT pg_advisory_unlock(5505527)")->Execute();
+            throw;
+        }
+        admin->PrepareNative("SELECT pg_advisory_unlock(5505527)")->Execute();
         path = WithPgOption(address, "-c search_path=" + schema + ",pg_catalog");
         db.Params.SetValue("SERVER NAME", path);
     }

@@ -324,3 +324,48 @@ TEST_F(PgDriverTest, AServerThatGoesAwayInTheMiddleOfARunIsAClearError)
     EXPECT_THROW(Exec("select 1 from dual"), EDatabaseError);
     db.Close();
 }
+
+// A role's password has nowhere to be checked on the server: SET ROLE ... IDENTIFIED BY is refused
+// instead of taken as given, and no error shows the password.
+TEST_F(PgDriverTest, ARolePasswordThatCannotBeCheckedIsRefusedAndNeverShown)
+{
+    for (const char* sql : {"set role zorva_user identified by \"S3cret-pw\"",
+                            "begin set role zorva_user identified by \"S3cret-pw\"; null; end;",
+                            "create role zorva_other identified by \"S3cret-pw\""}) {
+        SCOPED_TRACE(sql);
+        try {
+            connection->Prepare(sql)->Execute();
+            ADD_FAILURE() << "ran";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message().find("S3cret-pw"), std::string::npos) << e.Message();
+        }
+    }
+    try {
+        Exec("set role zorva_user identified by \"S3cret-pw\"");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 1979);
+    }
+}
+
+// A report reads one view of the server from its first page to its last: what another session
+// commits meanwhile is not seen until the snapshot ends; pairs nest and only the outermost counts.
+TEST_F(PgDriverTest, ASnapshotKeepsOneViewWhileAnotherSessionCommits)
+{
+    Exec("create table t(k integer)");
+    Exec("insert into t values (1)");
+    PgConnection writer(path, "", "");
+    auto insert = writer.Prepare("insert into t values (2)");
+    const auto count = [&] { return Rows("select count(*) from t").at(0).at(0).AsInteger(); };
+    connection->BeginSnapshot();
+    EXPECT_EQ(count(), 1);
+    insert->Execute();
+    EXPECT_EQ(count(), 1);
+    connection->BeginSnapshot();
+    connection->EndSnapshot();
+    insert->Execute();
+    EXPECT_EQ(count(), 1);
+    connection->EndSnapshot();
+    EXPECT_EQ(count(), 3);
+    EXPECT_FALSE(connection->InTransaction());
+}
