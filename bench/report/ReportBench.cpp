@@ -461,8 +461,9 @@ int main(int argc, char** argv)
             peakMb = std::max(peakMb, (StatusKb("VmHWM:") - before) / 1024.0);
         }
         ratios.push_back(ours1.cpuMs / raw1.cpuMs);
-        std::printf("round %d: engine %.0f CPU ms (%.0f ms wall), raw %.0f CPU ms (%.0f ms wall), ratio %.3f\n",
-                    r + 1, ours1.cpuMs, ours1.wallMs, raw1.cpuMs, raw1.wallMs, ours1.cpuMs / raw1.cpuMs);
+        std::printf("round %d: engine %s CPU ms (%s ms wall), raw %s CPU ms (%s ms wall), ratio %s\n", r + 1,
+                    Num(ours1.cpuMs, 0).c_str(), Num(ours1.wallMs, 0).c_str(), Num(raw1.cpuMs, 0).c_str(),
+                    Num(raw1.wallMs, 0).c_str(), Num(ours1.cpuMs / raw1.cpuMs, 3).c_str());
         std::fflush(stdout);
     }
     // The writers alone on the same pages: the engine's own PDF writer against QPdfWriter, the pages
@@ -494,10 +495,12 @@ int main(int argc, char** argv)
                 o = own();
             }
             writerRatios.push_back(o.cpuMs / q.cpuMs);
-            std::printf("writers round %d: own %.0f CPU ms (%.0f ms wall), QPdfWriter %.0f CPU ms (%.0f ms wall), "
-                        "ratio %.3f, %.2f KB a page against %.2f\n",
-                        r + 1, o.cpuMs, o.wallMs, q.cpuMs, q.wallMs, o.cpuMs / q.cpuMs,
-                        QFile(ours).size() / 1024.0 / cache.PageCount(), QFile(raw).size() / 1024.0 / cache.PageCount());
+            std::printf("writers round %d: own %s CPU ms (%s ms wall), QPdfWriter %s CPU ms (%s ms wall), "
+                        "ratio %s, %s KB a page against %s\n",
+                        r + 1, Num(o.cpuMs, 0).c_str(), Num(o.wallMs, 0).c_str(), Num(q.cpuMs, 0).c_str(),
+                        Num(q.wallMs, 0).c_str(), Num(o.cpuMs / q.cpuMs, 3).c_str(),
+                        Num(QFile(ours).size() / 1024.0 / cache.PageCount(), 2).c_str(),
+                        Num(QFile(raw).size() / 1024.0 / cache.PageCount(), 2).c_str());
             std::fflush(stdout);
         }
     }

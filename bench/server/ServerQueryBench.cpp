@@ -10,6 +10,7 @@
 // throwaway cluster the bench starts with scripts/pg.sh and stops at the end.
 #include "bench/server/DelayRelay.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
@@ -150,9 +151,9 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--delay-ms"))
-            delayMs = std::strtod(argv[i + 1], nullptr);
+            if (!zorva::TryParseDotNumber(argv[i + 1], delayMs)) delayMs = -1;
     }
-    if (iterations < 1 || relayIterations < 1 || rounds < 1 || argc % 2 == 0) {
+    if (iterations < 1 || relayIterations < 1 || rounds < 1 || !(delayMs >= 0) || argc % 2 == 0) {
         std::fprintf(stderr, "usage: server_query_bench [--iterations N] [--relay-iterations N] [--rounds R] "
                              "[--delay-ms D]\n");
         return 64;

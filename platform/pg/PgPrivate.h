@@ -18,6 +18,9 @@
 namespace zorva {
 
 class PgStatement;
+namespace pg {
+struct SentValues;
+}
 
 // What the Oracle translator asks of the server (PgCatalog.cpp), for one translation: each answer is
 // asked once and kept while the text is translated.
@@ -101,6 +104,8 @@ private:
     std::string VariantText() const;
     // What "$k" takes.
     Param SlotValue(size_t k) const;
+    // The values bound now, as libpq takes them.
+    void ValuesNow(pg::SentValues& out) const;
     // Sends the server statement `name` with the values bound now.
     void Send(const std::string& name);
     // Declares the statement's cursor over the text and reads its first chunk.
@@ -155,6 +160,13 @@ struct ParamText {
     std::string text;
 };
 ParamText ToParam(const Value& value, BindType type);
+
+// A statement's values as PQsendQueryPrepared takes them; `values` points into `texts`.
+struct SentValues {
+    std::vector<ParamText> texts;
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+};
 
 FieldType FieldTypeOf(Oid type, int modifier);
 // A value of a row in libpq's text form.

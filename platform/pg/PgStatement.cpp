@@ -245,22 +245,25 @@ std::string PgStatement::CursorName() const
     return "zorva_cursor_" + std::to_string(id_);
 }
 
-void PgStatement::Send(const std::string& name)
+void PgStatement::ValuesNow(pg::SentValues& out) const
 {
-    std::vector<pg::ParamText> texts;
-    std::vector<const char*> values;
-    std::vector<int> lengths, formats;
-    texts.reserve(slots_.size());
+    out.texts.reserve(slots_.size()); // `values` points into the texts: they never move
     for (size_t k = 0; k < slots_.size(); ++k) {
         const Param p = SlotValue(k);
-        texts.push_back(pg::ToParam(p.value, p.type));
-        const pg::ParamText& t = texts.back();
-        values.push_back(t.null ? nullptr : t.text.c_str());
-        lengths.push_back(static_cast<int>(t.text.size()));
-        formats.push_back(t.binary ? 1 : 0);
+        out.texts.push_back(pg::ToParam(p.value, p.type));
+        const pg::ParamText& t = out.texts.back();
+        out.values.push_back(t.null ? nullptr : t.text.c_str());
+        out.lengths.push_back(static_cast<int>(t.text.size()));
+        out.formats.push_back(t.binary ? 1 : 0);
     }
-    if (!PQsendQueryPrepared(impl_->conn, name.c_str(), static_cast<int>(values.size()), values.data(),
-                             lengths.data(), formats.data(), 0))
+}
+
+void PgStatement::Send(const std::string& name)
+{
+    pg::SentValues v;
+    ValuesNow(v);
+    if (!PQsendQueryPrepared(impl_->conn, name.c_str(), static_cast<int>(v.values.size()), v.values.data(),
+                             v.lengths.data(), v.formats.data(), 0))
         throw pg::ConnectionError(impl_->conn, false);
 }
 
@@ -326,18 +329,8 @@ void PgStatement::OpenCursor()
         known != declared_.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
     const std::string declaration = "DECLARE " + CursorName() + " NO SCROLL CURSOR FOR " + text_;
     const std::string fetch = "FETCH FORWARD " + std::to_string(kChunkRows) + " FROM " + CursorName();
-    std::vector<pg::ParamText> texts;
-    std::vector<const char*> values;
-    std::vector<int> lengths, formats;
-    texts.reserve(slots_.size());
-    for (size_t k = 0; k < slots_.size(); ++k) {
-        const Param p = SlotValue(k);
-        texts.push_back(pg::ToParam(p.value, p.type));
-        const pg::ParamText& t = texts.back();
-        values.push_back(t.null ? nullptr : t.text.c_str());
-        lengths.push_back(static_cast<int>(t.text.size()));
-        formats.push_back(t.binary ? 1 : 0);
-    }
+    pg::SentValues v;
+    ValuesNow(v);
     auto command = [&](const std::string& sql) {
         return PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
@@ -354,8 +347,8 @@ void PgStatement::OpenCursor()
                                      types.empty() ? nullptr : types.data());
         steps.push_back(Prepare);
     }
-    sent = sent && PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(values.size()), values.data(),
-                                       lengths.data(), formats.data(), 0);
+    sent = sent && PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(v.values.size()), v.values.data(),
+                                       v.lengths.data(), v.formats.data(), 0);
     steps.push_back(Declare);
     sent = sent && command(fetch);
     steps.push_back(Fetch);

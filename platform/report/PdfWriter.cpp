@@ -51,24 +51,6 @@ char32_t FromWinAnsi(unsigned char b)
     return b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The code points of UTF-8 text; a malformed sequence reads as U+FFFD.
 void DecodeUtf8(std::string_view s, std::u32string& out)
@@ -403,12 +385,10 @@ int PdfWriter::Private::FaceOf(const QFont& font, const FontTable& table, int in
     face->Italic = raw.style() != QFont::StyleNormal;
     // Widths as the engine measures, so a run ends in print where the layout ended it.
     const double emMm = table.Font(index).Size * 25.4 / 72.0;
-    std::string one;
     for (int c = 32; c < 256; ++c) {
         const char32_t u = FromWinAnsi(static_cast<unsigned char>(c));
         if (u == 0 || c == 0x7F) continue;
-        one.clear();
-        AppendUtf8(one, u);
+        const std::string one = QString::fromUcs4(&u, 1).toStdString(); // UTF-8, as the table measures
         face->Widths[static_cast<size_t>(c)] = table.WidthMm(index, std::string_view(one)) / emMm * 1000.0;
     }
     faces.push_back(std::move(face));
