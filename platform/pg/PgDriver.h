@@ -38,6 +38,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zorva {
 
@@ -86,5 +87,9 @@ public:
 
 // Registers the driver under the name "POSTGRESQL"; calling it again changes nothing.
 void RegisterPgDriver();
+
+// Whether a command's database argument names a server rather than a file: a libpq connection URI
+// ("postgresql://..." or "postgres://..."). Anything else is a file name.
+bool IsPostgresAddress(std::string_view address);
 
 } // namespace zorva
