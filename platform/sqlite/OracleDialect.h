@@ -58,7 +58,9 @@ const Dialect& SqliteDialect();
 const Dialect& PostgresDialect();
 
 // The schema of our own functions the PostgreSQL dialect calls (Oracle's meaning where PostgreSQL's
-// built-ins differ), as a script that creates or replaces it; runs without superuser rights.
+// built-ins differ), as a script that creates or replaces it; runs without superuser rights. It also
+// holds the table zorva_ora.system, one row whose application_id is kSystemApplicationId: the mark
+// of a database of this system.
 const std::string& PostgresSupportSchema();
 // Its name, as the dialect writes it.
 inline constexpr std::string_view kPostgresSupportSchema = "zorva_ora";

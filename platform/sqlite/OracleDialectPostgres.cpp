@@ -10,8 +10,10 @@
 // named by their dotted name inside their schema: ZORVA.PKG_ZORVA.GET_EMPRESA is
 // "ZORVA"."PKG_ZORVA.GET_EMPRESA".
 #include "platform/sqlite/OracleDialect.h"
+#include "platform/sqlite/SqliteDriver.h"
 
 #include <map>
+#include <string>
 
 namespace zorva::oracle {
 
@@ -360,8 +362,21 @@ $$;
 CREATE OR REPLACE VIEW zorva_ora.dual AS SELECT CAST('X' AS varchar(1)) AS "DUMMY";
 GRANT USAGE ON SCHEMA zorva_ora TO PUBLIC;
 GRANT SELECT ON zorva_ora.dual TO PUBLIC;
+
+-- What tells a database of this system from any other: one row holding the application id that
+-- marks the embedded engine's files too.
+CREATE TABLE IF NOT EXISTS zorva_ora.system (application_id bigint NOT NULL);
+INSERT INTO zorva_ora.system (application_id)
+    SELECT @APPLICATION_ID@ WHERE NOT EXISTS (SELECT FROM zorva_ora.system);
+GRANT SELECT ON zorva_ora.system TO PUBLIC;
 )SQL";
-    return script;
+    static const std::string withId = [] {
+        std::string s = script;
+        const std::string mark = "@APPLICATION_ID@";
+        s.replace(s.find(mark), mark.size(), std::to_string(kSystemApplicationId));
+        return s;
+    }();
+    return withId;
 }
 
 } // namespace zorva::oracle
