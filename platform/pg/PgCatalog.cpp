@@ -60,6 +60,16 @@ std::optional<std::string> PgCatalog::ResolveTable(const std::string& name)
     return std::nullopt;
 }
 
+bool PgCatalog::StoresRows(const std::string& physical)
+{
+    const auto [schema, table] = SplitPhysical(physical);
+    return !Ask(conn_,
+                "SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p')",
+                {schema, table})
+                .empty();
+}
+
 // A table's columns and their declared types in one question.
 std::vector<std::string> PgCatalog::Columns(const std::string& physical)
 {

@@ -32,6 +32,7 @@ public:
     std::string ColumnType(const std::string& physical, const std::string& column) override;
     std::optional<oracle::RoutineInfo> FindRoutine(const std::string& dottedName) override;
     std::string CurrentSchema() override;
+    bool StoresRows(const std::string& physical) override;
 
 private:
     PGconn* conn_;

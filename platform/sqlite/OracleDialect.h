@@ -43,10 +43,21 @@ public:
     // The column type for Oracle's `type` (NUMBER, VARCHAR2, DATE, BLOB ...; LONG, RAW and
     // TIMESTAMP already read as CLOB, BLOB and DATE) with its arguments as written ("(15,2)" or "").
     virtual std::string ColumnType(std::string_view type, const std::string& args) const = 0;
-    // What a grouped block adds after its GROUP BY (`keys`, as printed) when a ROWNUM around it numbers
-    // its rows, so that the numbers follow the groups in the order the embedded engine gives them: by
-    // the keys, NULL first. Empty when the engine's groups already come out so.
+    // What a grouped block adds after its GROUP BY (`keys`, as printed) when its rows' order counts
+    // and no ORDER BY decides it (a statement's rows, or rows a ROWNUM around it numbers), so that
+    // the groups come in the order the embedded engine gives them: by the keys, NULL first. Empty
+    // when the engine's groups already come out so.
     virtual std::string GroupOrder(const std::vector<std::string>& keys) const = 0;
+    // The ORDER BY that keeps a DISTINCT block's rows where each first came, given the column that
+    // numbers its rows in the embedded engine's order; empty when the engine's DISTINCT keeps that
+    // order by itself.
+    virtual std::string FirstOccurrenceOrder(const std::string& numberColumn) const = 0;
+    // The order a table's rows are stored in, for reading a block's rows as the embedded engine reads
+    // them (by rowid); `table` as the block names it. Empty when the engine reads them so by itself.
+    virtual std::string StorageOrder(const std::string& table) const = 0;
+    // What an ORDER BY ends with so that rows it leaves tied keep the order they came in; empty when
+    // the engine's sort keeps it by itself.
+    virtual std::string ArrivalOrder() const = 0;
     // A column's DEFAULT SYSDATE.
     virtual std::string SysdateDefault() const = 0;
     // What a DATE column adds to its definition so its values compare as Oracle's dates (empty: none).

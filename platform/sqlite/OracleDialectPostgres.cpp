@@ -178,6 +178,16 @@ public:
         return " ORDER BY " + Join(keys, " NULLS FIRST, ") + " NULLS FIRST";
     }
 
+    // PostgreSQL's DISTINCT hashes or sorts the rows.
+    std::string FirstOccurrenceOrder(const std::string& numberColumn) const override
+    {
+        return " ORDER BY min(" + numberColumn + ")";
+    }
+    // A table's rows in the order they were written, while nothing updated them.
+    std::string StorageOrder(const std::string& table) const override { return table + ".ctid"; }
+    // A window function in ORDER BY numbers the rows as they come to the sort, and is not a column.
+    std::string ArrivalOrder() const override { return "row_number() OVER ()"; }
+
     std::string ColumnType(std::string_view type, const std::string& args) const override
     {
         // clang-format off

@@ -60,6 +60,11 @@ public:
     std::string CommaJoin(bool) const override { return ", "; }
     // SQLite groups by sorting on the keys: its groups come out in their order.
     std::string GroupOrder(const std::vector<std::string>&) const override { return {}; }
+    // SQLite's DISTINCT gives each row where it first comes.
+    std::string FirstOccurrenceOrder(const std::string&) const override { return {}; }
+    // SQLite reads each table by rowid and sorts keeping ties in the order they come.
+    std::string StorageOrder(const std::string&) const override { return {}; }
+    std::string ArrivalOrder() const override { return {}; }
     // A unary + keeps the group one expression instead of SQLite splitting WHERE into one long list.
     std::string ConditionGroup(const std::string& conditions) const override
     {

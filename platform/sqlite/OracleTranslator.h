@@ -74,6 +74,9 @@ public:
         return {};
     }
     virtual std::optional<RoutineInfo> FindRoutine(const std::string& dottedName) = 0;
+    // Whether a physical name is a table that keeps rows (not a view): only a table has an order of
+    // storage a dialect may read its rows in.
+    virtual bool StoresRows(const std::string& /*physical*/) { return true; }
     // The schema of the connection's user (USER's value), which unqualified routine names try first.
     virtual std::string CurrentSchema() = 0;
 };

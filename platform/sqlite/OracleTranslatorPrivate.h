@@ -57,7 +57,8 @@ struct Context {
     bool outerJoinMarks = false; // the ON of a planned outer join: "(+)" allowed
     bool rownum = false;         // a select item of a block without aggregates: ROWNUM allowed
     bool ddl = false;            // DDL: no binds; SYSDATE and USER as the functions of the handle
-    bool numbered = false;       // a derived table whose rows the ROWNUM of the block around numbers
+    bool numbered = false;       // rows whose order counts: a statement's, or those a ROWNUM numbers
+    bool sortedAbove = false;    // a block its query sorts: only ties keep the order its rows come in
     int depth = 0;               // expressions around this one, against nesting SQLite refuses
 
     Context In(Scope* s) const

@@ -66,10 +66,20 @@ std::string Translator::PrintSelect(Select& q, Context ctx, bool topLevel)
 {
     ctx.outerJoinMarks = false;
     ctx.rownum = false;
-    // Rows numbered in the order they come: an ORDER BY of the query's own decides it, else each
-    // block's.
-    const bool numbered = ctx.numbered && q.orderBy.empty();
+    // Rows read in the order they come (a statement's result, or rows a ROWNUM numbers): an ORDER BY
+    // of the query's own decides it, else each block's.
+    const bool orderCounts = ctx.numbered || topLevel;
+    const bool numbered = orderCounts && q.orderBy.empty();
+    // Rows the ORDER BY leaves tied keep the order they come in, where the engine can say so: a single
+    // block (a compound's ORDER BY may name only its columns) that neither groups nor drops doubles.
+    const SelectCore& only = q.cores.front();
+    const bool sortedTies =
+        orderCounts && !q.orderBy.empty() && q.cores.size() == 1 && !only.paren && !only.distinct &&
+        only.groupBy.empty() && !only.having && !dialect_.ArrivalOrder().empty() &&
+        std::none_of(only.items.begin(), only.items.end(),
+                     [](const SelectItem& si) { return si.expr && HasAggregate(si.expr.get()); });
     ctx.numbered = false;
+    ctx.sortedAbove = false;
     Scope* parent = ctx.scope;
     std::string sql;
     Scope firstScope;
@@ -81,6 +91,7 @@ std::string Translator::PrintSelect(Select& q, Context ctx, bool topLevel)
         scope.parent = parent;
         Context coreCtx = ctx;
         coreCtx.numbered = numbered;
+        coreCtx.sortedAbove = sortedTies;
         sql += PrintCore(q.cores[i], scope, coreCtx, topLevel && i == 0,
                          q.cores.size() == 1 && q.orderBy.empty(), limit);
         if (i == 0) firstScope = std::move(scope);
@@ -97,6 +108,7 @@ std::string Translator::PrintSelect(Select& q, Context ctx, bool topLevel)
             const int nulls = o.nulls ? o.nulls : (o.desc ? 1 : 2);
             sql += nulls == 1 ? " NULLS FIRST" : " NULLS LAST";
         }
+        if (sortedTies) sql += ", " + dialect_.ArrivalOrder();
     }
     if (limit) sql += " LIMIT " + *limit;
     return sql;
@@ -108,8 +120,10 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
                                   bool limitAllowed, std::optional<std::string>& limitOut)
 {
     if (core.paren) return "SELECT * FROM (" + PrintSelect(*core.paren, ctx, false) + ")";
-    const bool groupsNumbered = ctx.numbered;
+    const bool orderCounts = ctx.numbered;
+    const bool sortedAbove = ctx.sortedAbove;
     ctx.numbered = false;
+    ctx.sortedAbove = false;
     BuildScope(core, scope);
     JoinPlan plan = PlanJoins(core, scope);
 
@@ -158,15 +172,26 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
     const Context block = ctx.In(&scope);
     Context itemCtx = block;
     itemCtx.rownum = !aggregated;
-    // A ROWNUM here numbers the rows of the derived tables in the order they come.
+    // The rows of the derived tables come out in the order they come in, unless grouped: their order
+    // counts when this block's does, or when a ROWNUM here numbers them.
     Context fromCtx = ctx;
     fromCtx.numbered =
-        !aggregated && std::any_of(core.items.begin(), core.items.end(),
-                                   [](const SelectItem& si) { return HasRownum(si.expr.get()); });
+        !aggregated && (orderCounts || sortedAbove ||
+                        std::any_of(core.items.begin(), core.items.end(),
+                                    [](const SelectItem& si) { return HasRownum(si.expr.get()); }));
+    // DISTINCT keeps each row where it first comes, as the embedded engine's does, on an engine whose
+    // DISTINCT may reorder: the block numbers its rows, and groups them ordered by their first number.
+    const std::string firstSeen = "ZORVA$SEEN";
+    const std::string firstOrder = dialect_.FirstOccurrenceOrder(Ident(Name{firstSeen, true}));
+    std::vector<std::string> aliases;
+    bool firstOccurrence =
+        orderCounts && core.distinct && core.groupBy.empty() && !core.having && !firstOrder.empty() &&
+        std::none_of(core.items.begin(), core.items.end(),
+                     [](const SelectItem& si) { return !si.expr || HasAggregate(si.expr.get()); });
     // The result columns' hints, up to a "*" (whose columns are not known here).
     bool hints = topLevel;
     std::string sql = "SELECT ";
-    if (core.distinct) sql += "DISTINCT ";
+    if (core.distinct && !firstOccurrence) sql += "DISTINCT ";
     for (size_t i = 0; i < core.items.size(); ++i) {
         if (i) sql += ", ";
         SelectItem& item = core.items[i];
@@ -180,9 +205,31 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
         if (!item.alias && item.expr->kind == EK::Column && !item.expr->parts.empty())
             alias.quoted = item.expr->parts.back().quoted;
         sql += " AS " + Ident(alias);
+        aliases.push_back(Ident(alias));
         if (hints)
             program_.columnHints.push_back(
                 StaticKind(*item.expr, Context{}) == Kind::Date ? ColumnHint::DateTime : ColumnHint::None);
+    }
+
+    // The embedded engine reads a block's tables in the order written, each in its order of storage.
+    std::vector<std::string> storage;
+    for (size_t idx : plan.order) {
+        if ((existsOnly && idx == *existsOnly) || core.from[idx].sub) continue;
+        const std::string order = dialect_.StorageOrder(Ident(Name{scope.items[idx].alias, true}));
+        if (!order.empty() && catalog_.StoresRows(scope.items[idx].physical)) storage.push_back(order);
+    }
+    if (firstOccurrence) {
+        // Each column must be named once to be named again around the block.
+        std::vector<std::string> sorted = aliases;
+        std::sort(sorted.begin(), sorted.end());
+        firstOccurrence = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+        if (firstOccurrence) {
+            sql += ", row_number() OVER (";
+            for (size_t i = 0; i < storage.size(); ++i)
+                sql += (i ? ", " : "ORDER BY ") + storage[i];
+            sql += ") AS " + Ident(Name{firstSeen, true});
+        } else
+            sql.insert(std::string("SELECT ").size(), "DISTINCT ");
     }
 
     sql += " FROM ";
@@ -252,7 +299,22 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
         }
     }
     if (core.having) sql += " HAVING " + PrintCondition(*core.having, block);
-    if (groupsNumbered && !keys.empty()) {
+    if (firstOccurrence) {
+        std::string columns;
+        for (size_t i = 0; i < aliases.size(); ++i)
+            columns += (i ? ", " : "") + aliases[i];
+        sql = "SELECT " + columns + " FROM (" + sql + ") AS " + Ident(Name{"ZORVA$DISTINCT", true}) +
+              " GROUP BY " + columns + firstOrder;
+        if (!limitAllowed) sql = "(" + sql + ")";
+    }
+    // A plain block whose order counts and that nothing sorts: its rows in the order the embedded
+    // engine reads them.
+    if (orderCounts && !aggregated && !storage.empty()) {
+        for (size_t i = 0; i < storage.size(); ++i)
+            sql += (i ? ", " : " ORDER BY ") + storage[i] + " NULLS FIRST";
+        if (!limitAllowed) sql = "(" + sql + ")";
+    }
+    if (orderCounts && !keys.empty()) {
         if (const std::string order = dialect_.GroupOrder(keys); !order.empty()) {
             sql += order;
             // A block of a compound takes an ORDER BY of its own only in parentheses.

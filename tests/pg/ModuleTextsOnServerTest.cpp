@@ -260,8 +260,10 @@ TEST_F(ModuleTextsOnServer, SessionTextsRunAsTheDataModuleWritesThem)
 
 // Found comparing the report's PDFs on both engines: the tax summary numbers its lines with ROWNUM
 // over a UNION ALL of grouped blocks, and the server, grouping by hashing, gave the groups (and so
-// the numbers) in another order than the embedded engine, which gives them by their keys, NULL first.
-TEST_F(ModuleTextsOnServer, RownumNumbersGroupedBlocksInTheSameOrderOnBoth)
+// the numbers) in another order than the embedded engine, which gives them by their keys, NULL first;
+// the cost-object lists (DISTINCT, no ORDER BY) and item lines of one material (tied in the main
+// query's ORDER BY) came in another order too.
+TEST_F(ModuleTextsOnServer, RowsComeInTheEmbeddedEnginesOrderWhereTheTextLeavesItOpen)
 {
     std::vector<std::string> setup = {"CREATE TABLE ZORVA.ORDEM_TESTE (K NUMBER, J NUMBER, X NUMBER)"};
     for (int i = 0; i < 60; ++i)
@@ -283,6 +285,13 @@ TEST_F(ModuleTextsOnServer, RownumNumbersGroupedBlocksInTheSameOrderOnBoth)
     const Result here = RunText(*embedded.conn, text, {}, true);
     EXPECT_GT(here.rows.size(), 40u);
     EXPECT_EQ(RunText(*server, text, {}, true), here);
+    // Rows no ORDER BY places: DISTINCT keeps each row where it first came, ties of an ORDER BY
+    // keep the order the rows came in, groups come by their keys.
+    for (const char* ordered :
+         {"SELECT DISTINCT J, K FROM ZORVA.ORDEM_TESTE", "SELECT X, K FROM ZORVA.ORDEM_TESTE ORDER BY J",
+          "SELECT * FROM (SELECT J, X FROM ZORVA.ORDEM_TESTE WHERE K > 3) V ORDER BY J",
+          "SELECT K, COUNT(*) N FROM ZORVA.ORDEM_TESTE GROUP BY K"})
+        EXPECT_EQ(RunText(*server, ordered, {}, true), RunText(*embedded.conn, ordered, {}, true)) << ordered;
     // The tax summary itself, over every invoice.
     EXPECT_EQ(RunText(*server, test::kQTributacao, {{"NOTA", Value(0.0)}}, true),
               RunText(*embedded.conn, test::kQTributacao, {{"NOTA", Value(0.0)}}, true));

@@ -150,7 +150,7 @@ TEST_F(PgDriverTest, InsideATransactionQueriesInterleaveThroughCursors)
         // The outer rows wait on the server, not here.
         if (++count == 1) {
             EXPECT_EQ(
-                Rows("select count(*) from pg_cursors where statement like '%' || 'BY \"K\" NULLS LAST'",
+                Rows("select count(*) from pg_cursors where statement like '%BY \"K\" NULLS' || ' LAST%'",
                      true)
                     .at(0)
                     .at(0)
