@@ -1,12 +1,13 @@
 // The sample database on a PostgreSQL server: written into an existing database, in one transaction
 // (the server's DDL is transactional, so a failure or an interrupted run leaves the database as it
 // was): our functions' schema, the module's schemas and tables (the same Oracle DDL as the file,
-// through the driver), the same rows as the file for the same options, and the mark of a sample this
-// program wrote (zorva_ora.sample). A database already holding that mark is replaced, its schemas
-// dropped inside the same transaction; one holding any of the module's schemas without it is refused
-// and left untouched, --force or not: a server's schemas may be anyone's.
+// through the driver), the routines in PL/pgSQL, the same rows as the file for the same options, and
+// the mark of a sample this program wrote (zorva_ora.sample). A database already holding that mark is
+// replaced, its schemas dropped inside the same transaction; one holding any of the module's schemas
+// without it is refused and left untouched, --force or not: a server's schemas may be anyone's.
 #include "sampledb/SampleWriting.h"
 
+#include "sampledb/SampleRoutines.h"
 #include "sampledb/SampleSchema.h"
 
 #include "platform/core/Exceptions.h"
@@ -188,6 +189,7 @@ SampleCounts CreateSampleOnServer(const SampleOptions& options)
         for (const std::string& schema : ModuleSchemas())
             server.RunScript("CREATE SCHEMA " + oracle::PostgresDialect().Ident(schema));
         CreateSchema(server);
+        server.RunScript(PostgresRoutinesScript());
         if (!options.Empty) counts = WriteSampleRows(server, options.GeneratorKey, options.Invoices);
         MarkAsSample(server, options);
         server.Commit();

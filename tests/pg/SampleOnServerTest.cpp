@@ -142,9 +142,9 @@ protected:
     }
 
     // The first value of an Oracle text's first row; of the server's own SQL with `native`.
-    static std::int64_t Count(PgConnection& conn, const std::string& sql, bool native = false)
+    static std::int64_t Count(Connection& conn, const std::string& sql, bool native = false)
     {
-        auto st = native ? conn.PrepareNative(sql) : conn.Prepare(sql);
+        auto st = native ? dynamic_cast<PgConnection&>(conn).PrepareNative(sql) : conn.Prepare(sql);
         st->Execute();
         std::vector<Value> row;
         return st->Fetch(row) ? row.at(0).AsInteger() : -1;
@@ -178,6 +178,125 @@ TEST_F(SampleOnServer, HoldsTheSameRowsAsTheFileForTheSameOptions)
     // The marks: a database of this system, holding a sample this program wrote.
     EXPECT_EQ(Count(*server, "SELECT application_id FROM zorva_ora.system", true), kSystemApplicationId);
     EXPECT_EQ(Count(*server, "SELECT invoices FROM zorva_ora.sample", true), 40);
+}
+
+// What a text gives: its rows (sorted, as canonical texts) or the Oracle error number it raised.
+std::string Outcome(Connection& conn, const std::string& text, const std::map<std::string, Value>& binds)
+{
+    try {
+        auto st = conn.Prepare(text);
+        for (const std::string& name : st->ParamNames()) {
+            const auto it = binds.find(name);
+            const Value v = it == binds.end() ? Value() : it->second;
+            st->Bind(name, v, v.Kind() == ValueKind::DateTime ? BindType::DateTime : BindType::Auto);
+        }
+        st->Execute();
+        std::vector<std::string> rows;
+        std::vector<Value> row;
+        while (st->Fetch(row)) {
+            std::string line;
+            for (const Value& v : row)
+                line += Canonical(v) + "|";
+            rows.push_back(std::move(line));
+        }
+        std::sort(rows.begin(), rows.end());
+        std::string out;
+        for (const std::string& r : rows)
+            out += r + "\n";
+        return out;
+    } catch (const EDatabaseError& e) {
+        return "error " + std::to_string(e.NativeCode());
+    }
+}
+
+TEST_F(SampleOnServer, RoutinesGiveTheEmbeddedOnesResults)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("sample.db").toStdString();
+    Write(file, 40);
+    const std::string name = NewDatabase();
+    Write(Uri(name), 40);
+    RegisterOracleEngine();
+    sampledb::RegisterSampleRoutines();
+    auto connect = [&] {
+        return CreateDriver("ORACLE")->Connect(Strings{"SERVER NAME=" + file, "USER NAME=ZORVA"});
+    };
+    std::unique_ptr<Connection> embedded[] = {connect(), connect()};
+    std::unique_ptr<Connection> server[] = {Open(name), Open(name)};
+
+    const std::string getCompany = "select ZORVA.PKG_ZORVA.Get_Empresa EMPRESA from dual";
+    const std::string setCompany = "BEGIN ZORVA.PKG_ZORVA.SET_EMPRESA(:empresa); END;";
+    const std::string message = "select ZORVA.PKG_ERRO.MENSAGEM_ERRO(:TEXTO) M from dual";
+    const std::string add = "BEGIN ZORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.adiciona_inconsistencia(:E, :D, :C, "
+                            "'NFE', :DOC, :DESCR); END;";
+    const std::string record = "BEGIN ZORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia; END;";
+    const std::string recorded = "select * from zorva_fis.inconsistencia_contabilizacao";
+    const std::string lists =
+        "select n.sequencial_nota_entrada, "
+        "ZORVA_MAT.PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA(n.sequencial_nota_entrada) OC, "
+        "ZORVA_FIN.PKG_TITULO_PAGAR.CONCATENA_VENCIMENTO_NOTA(n.sequencial_nota_entrada) V "
+        "from zorva_mat.nota_entrada n";
+    const std::string orders = "select ZORVA_MAT.PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA(:N) OC, "
+                               "ZORVA_FIN.PKG_TITULO_PAGAR.CONCATENA_VENCIMENTO_NOTA(:N) V from dual";
+    const auto inconsistency = [](std::int64_t key, Value date) {
+        return std::map<std::string, Value>{
+            {"E", Value(std::int64_t{1})},
+            {"D", std::move(date)},
+            {"C", Value(key)},
+            {"DOC", Value(std::to_string(4500 + key))},
+            {"DESCR", Value("Conta contábil não informada para o CFOP 1102")}};
+    };
+    struct Step {
+        int session; // which of the two connections of each engine runs it
+        std::string text;
+        std::map<std::string, Value> binds;
+    };
+    // clang-format off
+    const std::vector<Step> steps = {
+        {0, getCompany, {}},
+        {0, setCompany, {{"EMPRESA", Value(7.0)}}},
+        {1, setCompany, {{"EMPRESA", Value(std::int64_t{2})}}},
+        {0, getCompany, {}},
+        {1, getCompany, {}},
+        {0, setCompany, {{"EMPRESA", Value(1.5)}}},            // not a whole number: refused
+        {0, getCompany, {}},                                   // and the company kept
+        {1, setCompany, {{"EMPRESA", Value()}}},
+        {1, getCompany, {}},
+        {0, "BEGIN ZORVA.SET_NLS_PARAMETERS; END;", {}},
+        {0, message, {{"TEXTO", Value("ORA-00001: unique constraint (ZORVA.PK) violated")}}},
+        {0, message, {{"TEXTO", Value("ORA-06512: at line 1\nORA-00942: table or view does not exist")}}},
+        {0, message, {{"TEXTO", Value("ORA-000011 ORA-0094 ORA-99999: nothing known")}}},
+        {0, message, {{"TEXTO", Value("sem código")}}},
+        {0, message, {{"TEXTO", Value()}}},
+        {0, add, inconsistency(1001, Value(DateTime::Encode(2024, 3, 5)))},
+        {0, add, inconsistency(1002, Value())},
+        {1, record, {}},                                       // the other session collected none
+        {0, recorded, {}},
+        {0, record, {}},
+        {0, record, {}},                                       // recorded once
+        {0, recorded, {}},
+        {0, add, inconsistency(1003, Value(DateTime::Encode(2024, 3, 6, 14, 30, 0)))},
+        {0, "BEGIN ZORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia; END;", {}},
+        {0, record, {}},
+        {0, recorded, {}},
+        {0, lists, {}},
+        {0, orders, {{"N", Value(std::int64_t{1})}}},
+        {0, orders, {{"N", Value()}}},
+        {0, orders, {{"N", Value(2.5)}}},                      // not a whole number: refused
+    };
+    // clang-format on
+    for (const Step& step : steps) {
+        const std::string here = Outcome(*embedded[step.session], step.text, step.binds);
+        const std::string there = Outcome(*server[step.session], step.text, step.binds);
+        EXPECT_EQ(there, here) << step.text;
+    }
+    // The comparisons saw real values: lists, messages, errors and recorded rows.
+    const std::string all = Outcome(*server[0], lists, {});
+    EXPECT_NE(all.find(", "), std::string::npos);
+    EXPECT_NE(all.find("/20"), std::string::npos);
+    EXPECT_EQ(Outcome(*server[0], setCompany, {{"EMPRESA", Value(1.5)}}), "error 6502");
+    EXPECT_EQ(Outcome(*server[0], getCompany, {}), "7|\n");
+    EXPECT_EQ(Count(*server[0], "SELECT COUNT(*) FROM ZORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"), 2);
 }
 
 TEST_F(SampleOnServer, ReplacesASampleItWroteAndRefusesOtherSchemasUntouched)
