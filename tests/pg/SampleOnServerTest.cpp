@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <charconv>
@@ -297,6 +298,82 @@ TEST_F(SampleOnServer, RoutinesGiveTheEmbeddedOnesResults)
     EXPECT_EQ(Outcome(*server[0], setCompany, {{"EMPRESA", Value(1.5)}}), "error 6502");
     EXPECT_EQ(Outcome(*server[0], getCompany, {}), "7|\n");
     EXPECT_EQ(Count(*server[0], "SELECT COUNT(*) FROM ZORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"), 2);
+}
+
+// The server's log, when this process may read it (scripts/pg.sh keeps it beside the socket folder).
+std::string ServerLog(const std::string& keyValueAddress)
+{
+    const size_t at = keyValueAddress.find("host=");
+    if (at == std::string::npos) return {};
+    const size_t end = keyValueAddress.find(' ', at);
+    const std::string sockets =
+        keyValueAddress.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+    QFile log(QString::fromStdString(sockets + "/../server.log"));
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    return log.readAll().toStdString();
+}
+
+TEST_F(SampleOnServer, TheRoleIsSetOnlyWithItsPasswordAndThenHasItsOwnRights)
+{
+    const std::string name = NewDatabase();
+    Write(Uri(name), 12);
+    auto server = Open(name);
+    // Every statement of this session in the server's log, with its parameters.
+    server->RunScript("SET log_statement = 'all'");
+    const std::string right = std::string("SET ROLE ZORVA_USER IDENTIFIED BY ") + kRolePassword;
+    const auto error = [&](const std::string& sql) {
+        try {
+            server->Prepare(sql)->Execute();
+            return std::string("ran");
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message().find(kRolePassword), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Message().find("Errada"), std::string::npos) << e.Message();
+            return std::to_string(e.NativeCode());
+        }
+    };
+    EXPECT_EQ(error(std::string("SET ROLE ZORVA_USER IDENTIFIED BY ") + kRolePassword + "x"), "1979");
+    EXPECT_EQ(error("SET ROLE ZORVA_USER IDENTIFIED BY Errada1"), "1979");
+    EXPECT_EQ(error("SET ROLE ZORVA_USER"), "1979");
+    EXPECT_EQ(error("SET ROLE NINGUEM IDENTIFIED BY Errada1"), "1919");
+    // Inside a transaction a refused password leaves it usable.
+    server->StartTransaction();
+    EXPECT_EQ(error("SET ROLE ZORVA_USER IDENTIFIED BY Errada1"), "1979");
+    EXPECT_EQ(Count(*server, "SELECT COUNT(*) FROM ZORVA_MAT.NOTA_ENTRADA"), 12);
+    server->Rollback();
+    EXPECT_EQ(Count(*server, "SELECT COUNT(*) FROM pg_roles WHERE rolname = current_user AND rolsuper", true),
+              1);
+
+    EXPECT_EQ(error(right), "ran");
+    EXPECT_EQ(Count(*server,
+                    "SELECT COUNT(*) FROM pg_roles WHERE rolname = current_user AND rolname = 'ZORVA_USER'",
+                    true),
+              1);
+    // The role's rights: it reads every table and writes what the module writes, nothing more.
+    EXPECT_EQ(Count(*server, "SELECT COUNT(*) FROM ZORVA_MAT.NOTA_ENTRADA"), 12);
+    EXPECT_EQ(error("INSERT INTO ZORVA.ZORVA_SESSION (NAME) VALUES ('*BDE*1')"), "ran");
+    EXPECT_EQ(error("delete zorva.zorva_session where name like '*BDE*%'"), "ran");
+    EXPECT_EQ(
+        error("BEGIN ZORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.adiciona_inconsistencia(1, NULL, 5, 'NFE', '1', "
+              "'x'); END;"),
+        "ran");
+    EXPECT_EQ(error("BEGIN ZORVA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia; END;"), "ran");
+    EXPECT_EQ(error("DELETE ZORVA_FIS.INCONSISTENCIA_CONTABILIZACAO"), "ran");
+    EXPECT_EQ(error("DELETE ZORVA_MAT.NOTA_ENTRADA"), "1031");
+    EXPECT_EQ(error("UPDATE ZORVA_FIS.EMPRESA SET UF = 'SP'"), "1031");
+    try {
+        server->PrepareNative("SELECT * FROM zorva_ora.role_keys")->Execute();
+        ADD_FAILURE() << "the role's keys were read by the role";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 1031);
+    }
+    // Set again: a second challenge, answered again.
+    EXPECT_EQ(error(right), "ran");
+
+    const std::string log = ServerLog(base);
+    if (log.empty()) GTEST_SKIP() << "the server's log cannot be read here";
+    EXPECT_NE(log.find("role_verify"), std::string::npos);
+    EXPECT_EQ(log.find(kRolePassword), std::string::npos);
+    EXPECT_EQ(log.find("Errada1"), std::string::npos);
 }
 
 TEST_F(SampleOnServer, ReplacesASampleItWroteAndRefusesOtherSchemasUntouched)
