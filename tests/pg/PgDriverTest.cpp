@@ -327,7 +327,7 @@ TEST_F(PgDriverTest, AServerThatGoesAwayInTheMiddleOfARunIsAClearError)
 
 // A password given for a role that has none in this database is refused as for an unknown role,
 // never taken as given, and no error shows the password (the checks of a role with one are
-// tests/pg/SampleOnServerTest.cpp's).
+// tests/sampledb/SampleOnServerTest.cpp's).
 TEST_F(PgDriverTest, ARolePasswordWithNothingToCheckItIsRefusedAndNeverShown)
 {
     for (const char* sql : {"set role zorva_user identified by \"S3cret-pw\"",
