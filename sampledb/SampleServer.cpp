@@ -114,21 +114,29 @@ void GrantRole(PgConnection& server, const std::string& password)
     grants += "GRANT INSERT, DELETE ON " + pg.Table("ZORVA.ZORVA_SESSION") + ", " +
               pg.Table("ZORVA_FIS.INCONSISTENCIA_CONTABILIZACAO") + " TO " + role;
     try {
-        server.RunScript("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_catalog.pg_roles WHERE rolname = "
-                         "'ZORVA_USER') THEN CREATE ROLE " +
-                         role + " NOLOGIN; END IF; END $$");
-        // From PostgreSQL 16 the login takes the role's rights only once it is set, as Oracle's
+        // Another run may make the role or grant it at the same time, in another database of the
+        // cluster: whichever commits first makes it, the other finds it made.
+        // A login already given the role (by the server's administrator) keeps it as it is. From
+        // PostgreSQL 16 the login takes the role's rights only once it is set, as Oracle's
         // password-protected role; before, a member inherits them unless the login is NOINHERIT.
         server.RunScript(
-            "DO $$ BEGIN EXECUTE 'GRANT " + role +
+            "DO $$ BEGIN "
+            "IF NOT EXISTS (SELECT FROM pg_catalog.pg_roles WHERE rolname = 'ZORVA_USER') THEN "
+            "BEGIN CREATE ROLE " +
+            role +
+            " NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END; END IF; "
+            "IF NOT pg_has_role(session_user, 'ZORVA_USER', 'MEMBER') THEN "
+            "BEGIN EXECUTE 'GRANT " +
+            role +
             " TO ' || quote_ident(session_user) || CASE WHEN "
-            "current_setting('server_version_num')::integer >= 160000 THEN ' WITH INHERIT FALSE' "
-            "ELSE '' END; END $$");
+            "current_setting('server_version_num')::integer >= 160000 THEN ' WITH INHERIT FALSE' ELSE '' "
+            "END; "
+            "EXCEPTION WHEN unique_violation THEN NULL; END; END IF; END $$");
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(
-            "the role ZORVA_USER could not be created or granted to this login (a login with "
-            "CREATEROLE does it, or the server's administrator: CREATE ROLE \"ZORVA_USER\" "
-            "NOLOGIN; GRANT \"ZORVA_USER\" TO the login): " +
+            "The role ZORVA_USER could not be created or granted to this login: a login with "
+            "CREATEROLE does it, or the server's administrator runs CREATE ROLE \"ZORVA_USER\" "
+            "NOLOGIN and GRANT \"ZORVA_USER\" TO the login.\n" +
                 e.Message(),
             e.NativeCode());
     }

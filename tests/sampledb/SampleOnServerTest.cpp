@@ -89,6 +89,8 @@ protected:
     {
         for (const std::string& name : made)
             admin->RunScript("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        for (const std::string& login : logins)
+            admin->RunScript("DROP ROLE IF EXISTS " + login);
     }
 
     // A new empty database on the server; gives its name.
@@ -104,7 +106,8 @@ protected:
 
     // The command's form of the address of `database`: a URI, the socket folder and the rest of the
     // test's key=value address as its parameters; `password` in its user information when given.
-    std::string Uri(const std::string& database, const std::string& password = "") const
+    std::string Uri(const std::string& database, const std::string& password = "",
+                    std::string login = "") const
     {
         std::string query, user;
         size_t from = 0;
@@ -121,6 +124,7 @@ protected:
             }
             query += (query.empty() ? "?" : "&") + pair;
         }
+        if (!login.empty()) user = login;
         return "postgresql://" + user + (password.empty() ? "" : ":" + password) + "@/" + database + query;
     }
 
@@ -154,6 +158,7 @@ protected:
     std::string base;
     std::unique_ptr<PgConnection> admin;
     std::vector<std::string> made;
+    std::vector<std::string> logins; // roles of the cluster made by the test
 };
 
 TEST_F(SampleOnServer, HoldsTheSameRowsAsTheFileForTheSameOptions)
@@ -374,6 +379,42 @@ TEST_F(SampleOnServer, TheRoleIsSetOnlyWithItsPasswordAndThenHasItsOwnRights)
     EXPECT_NE(log.find("role_verify"), std::string::npos);
     EXPECT_EQ(log.find(kRolePassword), std::string::npos);
     EXPECT_EQ(log.find("Errada1"), std::string::npos);
+}
+
+// A login that may not make roles, owner of its database: told what to ask for until the server's
+// administrator gives it the role; then its sample is written and the role is set with its password
+// and takes away the owner's rights.
+TEST_F(SampleOnServer, ALoginWithoutRoleRightsIsToldWhatToAskAndWorksOnceGivenTheRole)
+{
+    const std::string clerk = "zorva_clerk_" + std::to_string(::getpid());
+    admin->RunScript("DROP ROLE IF EXISTS " + clerk + "; CREATE ROLE " + clerk + " LOGIN");
+    logins.push_back(clerk);
+    const std::string name = NewDatabase();
+    admin->RunScript("ALTER DATABASE " + name + " OWNER TO " + clerk);
+    try {
+        Write(Uri(name, "", clerk), 5);
+        ADD_FAILURE() << "a login without role rights made or took the role";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("GRANT \"ZORVA_USER\" TO"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Count(*Open(name), "SELECT COUNT(*) FROM pg_namespace WHERE nspname = 'ZORVA_MAT'", true), 0);
+
+    admin->RunScript(
+        "DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'ZORVA_USER') THEN "
+        "CREATE ROLE \"ZORVA_USER\" NOLOGIN; END IF; EXCEPTION WHEN unique_violation THEN NULL; END $$; "
+        "GRANT \"ZORVA_USER\" TO " +
+        clerk);
+    Write(Uri(name, "", clerk), 5);
+    PgConnection session(base + " dbname=" + name + " user=" + clerk, "", "");
+    session.Prepare("DELETE ZORVA.ZORVA_SESSION")->Execute(); // the owner may
+    session.Prepare(std::string("SET ROLE ZORVA_USER IDENTIFIED BY ") + kRolePassword)->Execute();
+    EXPECT_EQ(Count(session, "SELECT COUNT(*) FROM ZORVA_MAT.NOTA_ENTRADA"), 5);
+    try {
+        session.Prepare("DELETE ZORVA_MAT.NOTA_ENTRADA")->Execute();
+        ADD_FAILURE() << "the role deleted invoices";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.NativeCode(), 1031);
+    }
 }
 
 TEST_F(SampleOnServer, ReplacesASampleItWroteAndRefusesOtherSchemasUntouched)
