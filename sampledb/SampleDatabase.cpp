@@ -43,8 +43,9 @@ namespace {
 
 // One table's rows. On the embedded engine each row is one run of a prepared INSERT: a call, no
 // round trip. On a server a round trip per row would cost more than the rest of the generator, so
-// rows are gathered as one JSON array and sent a batch at a time to an INSERT that reads them back
-// with the table's own row type (one prepared statement per table, whatever the values' kinds).
+// rows are gathered as the text of an array of the table's own row type and sent a batch at a time
+// to one prepared INSERT per table, whatever the values' kinds. (An array of rows is read by the
+// server over twice as fast as the same rows in JSON.)
 class Table {
 public:
     Table(Connection& connection, std::string name, std::vector<std::string> columns)
@@ -52,12 +53,22 @@ public:
     {
         if (auto* server = dynamic_cast<PgConnection*>(&connection)) {
             const oracle::Dialect& pg = oracle::PostgresDialect();
+            const std::string table = pg.Table(name_);
+            auto ask = server->PrepareNative("SELECT attname FROM pg_catalog.pg_attribute WHERE attrelid = "
+                                             "CAST(:T AS regclass) AND attnum > 0 AND NOT attisdropped "
+                                             "ORDER BY attnum");
+            ask->Bind("T", Value(table), BindType::String);
+            ask->Execute();
+            std::vector<Value> row;
+            while (ask->Fetch(row)) {
+                const auto it = std::find(columns_.begin(), columns_.end(), row.at(0).AsString());
+                fields_.push_back(it == columns_.end() ? -1 : static_cast<int>(it - columns_.begin()));
+            }
             std::string list;
             for (size_t i = 0; i < columns_.size(); ++i)
                 list += (i ? ", " : "") + pg.Ident(columns_[i]);
-            statement_ = server->PrepareNative("INSERT INTO " + pg.Table(name_) + " (" + list + ") SELECT " +
-                                               list + " FROM json_populate_recordset(CAST(NULL AS " +
-                                               pg.Table(name_) + "), :ROWS)");
+            statement_ = server->PrepareNative("INSERT INTO " + table + " (" + list + ") SELECT " + list +
+                                               " FROM unnest(CAST(:ROWS AS " + table + "[]))");
             batched_ = true;
             return;
         }
@@ -99,7 +110,7 @@ public:
     void Flush()
     {
         if (batch_.empty()) return;
-        batch_ += ']';
+        batch_ += '}';
         statement_->Bind("ROWS", Value(std::move(batch_)), BindType::String);
         batch_.clear();
         statement_->Execute();
@@ -110,51 +121,45 @@ public:
 
 private:
     // A batch is sent once its text passes this size: big enough that round trips do not count,
-    // small enough that the server parses it in one go.
+    // small enough that the server reads it in one go.
     static constexpr size_t kBatchBytes = 4 << 20;
 
+    // One row as an element of the array's text: a quoted row "(f1,f2,...)" whose fields are quoted
+    // in the row's own text, so each backslash and quote of a value is escaped twice; NULL is an
+    // empty field.
     void AddToBatch(std::initializer_list<Value> values)
     {
-        batch_ += batch_.empty() ? "[{" : ",{";
-        size_t i = 0;
-        for (const Value& v : values) {
-            if (i) batch_ += ',';
-            AppendJsonString(batch_, columns_[i++]);
-            batch_ += ':';
-            AppendJsonValue(batch_, v);
+        const Value* value = values.begin();
+        batch_ += batch_.empty() ? "{\"(" : ",\"(";
+        for (size_t f = 0; f < fields_.size(); ++f) {
+            if (f) batch_ += ',';
+            if (fields_[f] >= 0) AppendField(batch_, value[fields_[f]]);
         }
-        batch_ += '}';
+        batch_ += ")\"";
         if (batch_.size() >= kBatchBytes) Flush();
     }
 
-    static void AppendJsonString(std::string& out, std::string_view text)
+    static void AppendQuoted(std::string& out, std::string_view text)
     {
-        static const char hex[] = "0123456789abcdef";
-        out += '"';
+        out += "\\\"";
         for (const char c : text) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                out += '\\';
+            if (c == '\\')
+                out += "\\\\\\\\";
+            else if (c == '"')
+                out += "\\\\\\\"";
+            else
                 out += c;
-            } else if (u < 0x20) {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 15];
-            } else {
-                out += c;
-            }
         }
-        out += '"';
+        out += "\\\"";
     }
 
     // Numbers in their shortest exact form (never through the locale), dates as the server reads
     // them, a blob as bytea's hex text, an empty text as NULL (Oracle's rule, as the driver binds it).
-    static void AppendJsonValue(std::string& out, const Value& v)
+    static void AppendField(std::string& out, const Value& v)
     {
         char buf[32];
         switch (v.Kind()) {
         case ValueKind::Null:
-            out += "null";
             return;
         case ValueKind::Integer: {
             const auto r = std::to_chars(buf, buf + sizeof buf, v.AsInteger());
@@ -169,24 +174,22 @@ private:
             return;
         }
         case ValueKind::DateTime:
-            AppendJsonString(out, v.AsDateTime().ToIso());
+            AppendQuoted(out, v.AsDateTime().ToIso());
             return;
         case ValueKind::Blob: {
             static const char hex[] = "0123456789abcdef";
-            out += "\"\\\\x";
+            std::string text = "\\x";
             for (const std::uint8_t b : v.AsBytes()) {
-                out += hex[b >> 4];
-                out += hex[b & 15];
+                text += hex[b >> 4];
+                text += hex[b & 15];
             }
-            out += '"';
+            AppendQuoted(out, text);
             return;
         }
         default: {
             const std::string text = v.AsString();
-            if (text.empty())
-                out += "null";
-            else
-                AppendJsonString(out, text);
+            if (text.find('\0') != std::string::npos) throw Exception("Sample data holds a NUL character");
+            if (!text.empty()) AppendQuoted(out, text);
             return;
         }
         }
@@ -196,8 +199,9 @@ private:
     std::vector<std::string> columns_;
     std::vector<int> slots_; // per column: its parameter's slot in statement_ (embedded engine)
     std::unique_ptr<Statement> statement_;
-    bool batched_ = false; // rows go to a server in batches
-    std::string batch_;    // the rows gathered and not yet sent: a JSON array still open
+    bool batched_ = false;    // rows go to a server in batches
+    std::vector<int> fields_; // per column of the server's table: its index in columns_, or -1
+    std::string batch_;       // the rows gathered and not yet sent: an array's text still open
     std::int64_t rows_ = 0;
 };
 
