@@ -20,6 +20,7 @@ struct SampleOptions {
     std::string RolePassword;       // ZORVA_USER's password (letters and digits); kept only hashed
     bool Force = false; // replace a regular file of another kind at OutFile (see CreateSampleDatabase);
                         // nothing on a server
+    std::string ServerPassword; // the login's password on a server; "" leaves it to libpq (~/.pgpass)
 };
 
 // Rows written per table (physical name "SCHEMA.TABLE").
@@ -40,6 +41,8 @@ SampleCounts CreateSampleDatabase(const SampleOptions& options);
 // A server address as messages show it: its password (in the user information or a password=
 // parameter) as "***".
 std::string ServerAddressShown(const std::string& address);
+// Whether a server address holds a password (which a command line must never carry).
+bool ServerAddressHoldsPassword(const std::string& address);
 
 // The SQLite application id ("ZORV") that marks a database written by CreateSampleDatabase.
 inline constexpr std::uint32_t kApplicationId = kSystemApplicationId;

@@ -224,12 +224,17 @@ std::string ServerAddressShown(const std::string& address)
     return shown;
 }
 
+bool ServerAddressHoldsPassword(const std::string& address)
+{
+    return !PasswordsIn(address).empty();
+}
+
 SampleCounts CreateSampleOnServer(const SampleOptions& options)
 {
     const std::string shown = ServerAddressShown(options.OutFile);
     SampleCounts counts;
     try {
-        PgConnection server(options.OutFile, "", "");
+        PgConnection server(options.OutFile, "", options.ServerPassword);
         server.StartTransaction();
         server.RunScript(kWriterLock);
         ClearForSample(server, shown);

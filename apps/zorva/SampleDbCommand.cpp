@@ -1,5 +1,6 @@
 // zorva sample-db: writes the sample enterprise database to a file, or into an existing database of a
-// PostgreSQL server when --out is a server address (postgresql://...). The role password comes from
+// PostgreSQL server when --out is a server address (postgresql://...; its login's password from
+// libpq's password file or the setting "password", never the address). The role password comes from
 // the setting (ZORVA_ROLE_PASSWORD or role_password in zorva.conf), never from the command line,
 // where other users of the machine could read it. It replaces only a database it wrote unless
 // --force (and never a folder, device, FIFO or link); Ctrl+C or a SIGTERM while it writes removes
@@ -52,8 +53,16 @@ int SampleDbCommand(Args& args)
     if (options.Invoices < 0 || options.Invoices > sampledb::kMaxInvoices)
         throw UsageError{"--invoices must lie between 0 and " + std::to_string(sampledb::kMaxInvoices)};
     options.GeneratorKey = NumberOption<std::uint64_t>("--seed", key, options.GeneratorKey);
+    // A server's password never comes on the command line, where other users of the machine could
+    // read it: libpq's password file or the setting "password" gives it.
+    if (IsPostgresAddress(options.OutFile) && sampledb::ServerAddressHoldsPassword(options.OutFile))
+        throw UsageError{"--out " + sampledb::ServerAddressShown(options.OutFile) +
+                         " carries a password; give it in libpq's password file (~/.pgpass) or the setting "
+                         "\"password\" (ZORVA_PASSWORD, or password=... in zorva.conf), never on the command "
+                         "line"};
 
     try {
+        if (IsPostgresAddress(options.OutFile)) options.ServerPassword = Setting("password");
         options.RolePassword = sampledb::RolePasswordSetting();
         if (options.RolePassword.empty()) {
             options.RolePassword = GenerateRolePassword();

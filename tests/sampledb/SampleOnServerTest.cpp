@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <charconv>
@@ -415,6 +417,54 @@ TEST_F(SampleOnServer, ALoginWithoutRoleRightsIsToldWhatToAskAndWorksOnceGivenTh
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.NativeCode(), 1031);
     }
+}
+
+// The command line: the login's password comes from the setting "password", never from the
+// address, which is refused when it carries one.
+TEST_F(SampleOnServer, TheCommandTakesTheLoginPasswordFromTheSettingNeverFromTheAddress)
+{
+    // The throwaway cluster (scripts/pg.sh) asks this role, and only this one, for its password.
+    const std::string login = "zorva_password_test";
+    admin->RunScript(
+        "DO $$ BEGIN CREATE ROLE " + login +
+        " LOGIN PASSWORD 'right'; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; "
+        "END $$; DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'ZORVA_USER') THEN "
+        "CREATE ROLE \"ZORVA_USER\" NOLOGIN; END IF; EXCEPTION WHEN unique_violation THEN NULL; "
+        "END $$; GRANT \"ZORVA_USER\" TO " +
+        login);
+    const std::string name = NewDatabase();
+    admin->RunScript("ALTER DATABASE " + name + " OWNER TO " + login);
+    QTemporaryDir config;
+    const auto zorva = [&](const std::string& out, const char* password, QString& text) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("ZORVA_ROLE_PASSWORD", kRolePassword);
+        env.remove("PGPASSWORD");
+        if (password)
+            env.insert("ZORVA_PASSWORD", password);
+        else
+            env.remove("ZORVA_PASSWORD");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + "/zorva",
+                {"sample-db", "--out", QString::fromStdString(out), "--invoices", "3"});
+        if (!p.waitForFinished(120000)) return -1;
+        text = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString text;
+    EXPECT_EQ(zorva(Uri(name, "right", login), "right", text), 64) << text.toStdString();
+    EXPECT_TRUE(text.contains("never on the command line")) << text.toStdString();
+    EXPECT_EQ(zorva(Uri(name, "", login) + "&password=right", "right", text), 64) << text.toStdString();
+    EXPECT_FALSE(text.contains("right")) << text.toStdString();
+    EXPECT_EQ(zorva(Uri(name, "", login), "wrong", text), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("ORA-01017")) << text.toStdString();
+    EXPECT_FALSE(text.contains("wrong")) << text.toStdString();
+    EXPECT_EQ(zorva(Uri(name, "", login), nullptr, text), 1) << text.toStdString();
+    EXPECT_EQ(zorva(Uri(name, "", login), "right", text), 0) << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QString::fromStdString("sample-db: wrote " + Uri(name, "", login) + " (3 invoices")))
+        << text.toStdString();
 }
 
 TEST_F(SampleOnServer, ReplacesASampleItWroteAndRefusesOtherSchemasUntouched)
