@@ -182,9 +182,9 @@ protected:
     }
 
     // One value of a query on the test database, as text.
-    static std::string Ask(const std::string& sql)
+    static std::string Ask(const std::string& sql, const std::string& database = database_)
     {
-        PgConnection server(conninfo_ + " dbname=" + database_, "", "");
+        PgConnection server(conninfo_ + " dbname=" + database, "", "");
         auto st = server.PrepareNative(sql);
         st->Execute();
         std::vector<zorva::Value> row;
@@ -271,16 +271,21 @@ TEST_F(ServerCommands, TheThousandInvoiceReportOnTheServerReadsAsTheReportOnTheF
 // shows once more for each copy the run printed.
 TEST_F(ServerCommands, EightReportsBesideAWriterEachPrintEveryInvoiceWhole)
 {
+    // A sample of its own, which the writer changes.
+    const std::string db = database_ + "_writer";
+    Sample(db, 200, folder_->filePath("writer.db"));
     const std::string nota = "\"ZORVA_MAT\".\"NOTA_ENTRADA\"";
     const std::string original =
         Ask("SELECT \"SEQUENCIAL_NOTA_ENTRADA\" FROM " + nota +
-            " n WHERE \"DATA_ENTRADA\" BETWEEN '2024-01-01' AND '2024-12-31' AND EXISTS (SELECT 1 FROM "
-            "\"ZORVA_MAT\".\"TRIBUTACAO_ENTRADA\" t WHERE t.\"SEQUENCIAL_NOTA_ENTRADA\" = "
-            "n.\"SEQUENCIAL_NOTA_ENTRADA\") ORDER BY \"SEQUENCIAL_NOTA_ENTRADA\" LIMIT 1");
+                " n WHERE \"DATA_ENTRADA\" BETWEEN '2024-01-01' AND '2024-12-31' AND EXISTS (SELECT 1 FROM "
+                "\"ZORVA_MAT\".\"TRIBUTACAO_ENTRADA\" t WHERE t.\"SEQUENCIAL_NOTA_ENTRADA\" = "
+                "n.\"SEQUENCIAL_NOTA_ENTRADA\") ORDER BY \"SEQUENCIAL_NOTA_ENTRADA\" LIMIT 1",
+            db);
     ASSERT_FALSE(original.empty());
     const QStringList invoice = {
         "--invoice", QString::fromStdString(Ask("SELECT \"NOTA_ENTRADA\" FROM " + nota +
-                                                " WHERE \"SEQUENCIAL_NOTA_ENTRADA\" = " + original))};
+                                                    " WHERE \"SEQUENCIAL_NOTA_ENTRADA\" = " + original,
+                                                db))};
     // One statement adds a copy under the next sequence numbers.
     const auto copyOf = [&](const char* table, const char* key) {
         const std::string t = std::string("\"ZORVA_MAT\".\"") + table + "\"";
@@ -300,10 +305,10 @@ TEST_F(ServerCommands, EightReportsBesideAWriterEachPrintEveryInvoiceWhole)
     // nothing else in the report prints (each page's heading and footing show on every page).
     const QString alone = folder_->filePath("alone.pdf"), twice = folder_->filePath("twice.pdf"),
                   whole = folder_->filePath("whole.pdf");
-    ASSERT_EQ(Zorva(Report(Address(database_, "zorva"), alone, invoice)).status, 0);
-    PgConnection(conninfo_ + " dbname=" + database_, "", "").RunScript(add);
-    ASSERT_EQ(Zorva(Report(Address(database_, "zorva"), twice, invoice)).status, 0);
-    ASSERT_EQ(Zorva(Report(Address(database_, "zorva"), whole)).status, 0);
+    ASSERT_EQ(Zorva(Report(Address(db, "zorva"), alone, invoice)).status, 0);
+    PgConnection(conninfo_ + " dbname=" + db, "", "").RunScript(add);
+    ASSERT_EQ(Zorva(Report(Address(db, "zorva"), twice, invoice)).status, 0);
+    ASSERT_EQ(Zorva(Report(Address(db, "zorva"), whole)).status, 0);
     const auto once = LineCounts(PdfText(alone)), two = LineCounts(PdfText(twice)),
                all = LineCounts(PdfText(whole));
     std::map<std::string, int> block;
@@ -317,7 +322,7 @@ TEST_F(ServerCommands, EightReportsBesideAWriterEachPrintEveryInvoiceWhole)
     std::string writerError;
     std::thread writer([&] {
         try {
-            PgConnection server(conninfo_ + " dbname=" + database_, "", "");
+            PgConnection server(conninfo_ + " dbname=" + db, "", "");
             while (!stop) {
                 server.RunScript(add);
                 ++added;
@@ -330,8 +335,7 @@ TEST_F(ServerCommands, EightReportsBesideAWriterEachPrintEveryInvoiceWhole)
     std::vector<std::unique_ptr<QProcess>> runs;
     for (int i = 0; i < 8; ++i) {
         runs.push_back(std::make_unique<QProcess>());
-        Start(*runs.back(),
-              Report(Address(database_, "zorva"), folder_->filePath(QString("run-%1.pdf").arg(i))));
+        Start(*runs.back(), Report(Address(db, "zorva"), folder_->filePath(QString("run-%1.pdf").arg(i))));
     }
     std::vector<Outcome> outcomes;
     for (auto& run : runs)
@@ -369,6 +373,9 @@ TEST_F(ServerCommands, ABadAddressALoginRefusedOrARoleWithoutRightsIsAClearError
     QFile::setPermissions(pgpass, QFile::ReadOwner | QFile::WriteOwner);
     const QString select = "SELECT COUNT(*) N FROM ZORVA_MAT.NOTA_ENTRADA";
     const QString pdf = folder.filePath("r.pdf");
+    // Roles are the cluster's: one of this process's own, which nothing grants anything.
+    const std::string norights = "zorva_norights_" + std::to_string(::getpid());
+    admin_->RunScript("DROP ROLE IF EXISTS " + norights + "; CREATE ROLE " + norights + " LOGIN");
     struct Case {
         const char* name;
         QStringList args;
@@ -419,16 +426,26 @@ TEST_F(ServerCommands, ABadAddressALoginRefusedOrARoleWithoutRightsIsAClearError
          {{"ZORVA_PASSWORD", "Secret123"}},
          1,
          "ORA-01017: invalid username/password; logon denied\n"},
-        // The right password, from libpq's password file: the login works, and the role may not
-        // read the module's tables.
-        {"a role without rights",
-         {"sql", "--db", Address(database_, "zorva_password_test"), select},
+        // The right password, from libpq's password file or the settings: the login works.
+        {"the password from libpq's password file",
+         {"sql", "--db", Address(database_, "zorva_password_test"), "SELECT 1 N FROM DUAL"},
          {{"PGPASSFILE", pgpass}},
+         0,
+         ""},
+        {"the password from the settings",
+         {"sql", "--db", Address(database_, "zorva_password_test"), "SELECT 1 N FROM DUAL"},
+         {{"ZORVA_PASSWORD", "right"}},
+         0,
+         ""},
+        // A login that may not read the module's tables.
+        {"a role without rights",
+         {"sql", "--db", Address(database_, norights), select},
+         {},
          1,
          "ORA-01031: insufficient privileges\npermission denied for schema"},
-        {"a report by a role without rights, its password in the settings",
-         Report(Address(database_, "zorva_password_test"), pdf),
-         {{"ZORVA_PASSWORD", "right"}},
+        {"a report by a role without rights",
+         Report(Address(database_, norights), pdf),
+         {},
          1,
          "ORA-01031: insufficient privileges\n"},
     };
@@ -437,8 +454,9 @@ TEST_F(ServerCommands, ABadAddressALoginRefusedOrARoleWithoutRightsIsAClearError
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << "\n" << r.err;
         EXPECT_EQ(r.err.find("Secret123"), std::string::npos) << c.name << "\n" << r.err;
-        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.out, c.status ? "" : "N\n1\n") << c.name;
     }
+    admin_->RunScript("DROP ROLE " + norights);
     // Nothing was written where the report was asked to write.
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"pgpass"});
