@@ -86,6 +86,22 @@ TEST(PostgresPrinter, PrintsEachPointWhereTheEnginesDiffer)
                                                       "\"ID\" NUMERIC(10), \"NAME\" VARCHAR(20), \"AT\" TIMESTAMP(0) DEFAULT LOCALTIMESTAMP(0), \"PIC\" BYTEA",
                                                       "ID NUMBER(10), NAME VARCHAR2(20), AT DATE DEFAULT"},
         {"create index s.c_name on s.a (name)",       "INDEX \"C_NAME\" ON \"S\".\"A\"",             "INDEX \"S.C_NAME\" ON \"S.A\""},
+        // INSTR from a position, for an occurrence
+        {"select instr(name, 'a', 2, 1) v from s.a",  "zorva_ora.instr(zorva_ora.text(\"NAME\"), zorva_ora.text('a'), 2, 1)",
+                                                      "ORA_INSTR(NAME, 'a', 2, 1)"},
+        // rows in the embedded engine's order where the text leaves it open: groups by their keys,
+        // a plain block's rows as stored, DISTINCT where each row first came, ties as they came
+        {"select id, count(*) n from s.a group by id", "GROUP BY \"ID\" ORDER BY \"ID\" NULLS FIRST",
+                                                      "GROUP BY ID"},
+        {"select name from s.a",                      "FROM \"S\".\"A\" AS \"A\" ORDER BY \"A\".ctid NULLS FIRST",
+                                                      "FROM \"S.A\" AS A"},
+        {"select distinct name from s.a",             "row_number() OVER (ORDER BY \"A\".ctid) AS \"ZORVA$SEEN\"",
+                                                      "SELECT DISTINCT "},
+        {"select name from s.a order by id",          "NULLS LAST, row_number() OVER ()",           "NULLS LAST"},
+        {"select v.*, rownum n from (select id, count(*) c from s.a group by id union all "
+         "select a_id, count(*) from s.b group by a_id) v",
+                                                      "ORDER BY \"ID\" NULLS FIRST) UNION ALL (SELECT",
+                                                      "row_number() OVER ()"},
         // DELETE without FROM
         {"delete s.a where id = 1",                   "DELETE FROM \"S\".\"A\" AS \"A\"",            "DELETE FROM \"S.A\" AS A"},
     };
