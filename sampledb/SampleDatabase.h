@@ -38,11 +38,6 @@ using SampleCounts = std::map<std::string, std::int64_t>;
 // of the module's schemas without that mark, `Force` or not. No message shows the address's password.
 SampleCounts CreateSampleDatabase(const SampleOptions& options);
 
-// A server address as messages show it: its password (in the user information or a password=
-// parameter) as "***".
-std::string ServerAddressShown(const std::string& address);
-// Whether a server address holds a password (which a command line must never carry).
-bool ServerAddressHoldsPassword(const std::string& address);
 
 // The SQLite application id ("ZORV") that marks a database written by CreateSampleDatabase.
 inline constexpr std::uint32_t kApplicationId = kSystemApplicationId;

@@ -158,101 +158,30 @@ void MarkAsSample(PgConnection& server, const SampleOptions& options)
     insert->Execute();
 }
 
-// The password an address holds (the URI's user information or its password= parameter), as
-// written and percent-decoded; none when it holds none.
-std::vector<std::string> PasswordsIn(const std::string& address)
-{
-    std::vector<std::string> found;
-    const size_t scheme = address.find("://");
-    if (scheme == std::string::npos) return found;
-    const size_t from = scheme + 3;
-    const size_t end = address.find_first_of("/?", from);
-    const std::string authority =
-        address.substr(from, end == std::string::npos ? std::string::npos : end - from);
-    const size_t at = authority.rfind('@');
-    if (at != std::string::npos) {
-        const size_t colon = authority.find(':');
-        if (colon != std::string::npos && colon < at)
-            found.push_back(authority.substr(colon + 1, at - colon - 1));
-    }
-    const size_t query = address.find('?', from);
-    for (size_t p = query; p != std::string::npos && p < address.size();) {
-        const size_t next = address.find('&', p + 1);
-        const std::string pair =
-            address.substr(p + 1, next == std::string::npos ? std::string::npos : next - p - 1);
-        if (pair.rfind("password=", 0) == 0) found.push_back(pair.substr(9));
-        p = next;
-    }
-    std::vector<std::string> all;
-    for (const std::string& raw : found) {
-        if (raw.empty()) continue;
-        all.push_back(raw);
-        std::string decoded;
-        for (size_t i = 0; i < raw.size(); ++i) {
-            auto hex = [](char c) {
-                return c >= '0' && c <= '9'   ? c - '0'
-                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                              : -1;
-            };
-            if (raw[i] == '%' && i + 2 < raw.size() && hex(raw[i + 1]) >= 0 && hex(raw[i + 2]) >= 0) {
-                decoded += static_cast<char>(hex(raw[i + 1]) * 16 + hex(raw[i + 2]));
-                i += 2;
-            } else {
-                decoded += raw[i];
-            }
-        }
-        if (decoded != raw && !decoded.empty()) all.push_back(decoded);
-    }
-    return all;
-}
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
-{
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
 } // namespace
-
-std::string ServerAddressShown(const std::string& address)
-{
-    std::string shown = address;
-    for (const std::string& password : PasswordsIn(address))
-        shown = ReplaceAll(shown, password, "***");
-    return shown;
-}
-
-bool ServerAddressHoldsPassword(const std::string& address)
-{
-    return !PasswordsIn(address).empty();
-}
 
 SampleCounts CreateSampleOnServer(const SampleOptions& options)
 {
-    const std::string shown = ServerAddressShown(options.OutFile);
+    // A password belongs in libpq's password file or options.ServerPassword: one in the address could
+    // reach a message (libpq may quote the address).
+    if (PostgresAddressHoldsPassword(options.OutFile))
+        throw Exception("the address " + ShownPostgresAddress(options.OutFile) +
+                        " carries a password; give it apart from the address");
+    const std::string shown = ShownPostgresAddress(options.OutFile);
     SampleCounts counts;
-    try {
-        PgConnection server(options.OutFile, "", options.ServerPassword);
-        server.StartTransaction();
-        server.RunScript(kWriterLock);
-        ClearForSample(server, shown);
-        server.RunScript(oracle::PostgresSupportSchema());
-        for (const std::string& schema : ModuleSchemas())
-            server.RunScript("CREATE SCHEMA " + oracle::PostgresDialect().Ident(schema));
-        CreateSchema(server);
-        server.RunScript(PostgresRoutinesScript());
-        GrantRole(server, options.RolePassword);
-        if (!options.Empty) counts = WriteSampleRows(server, options.GeneratorKey, options.Invoices);
-        MarkAsSample(server, options);
-        server.Commit();
-    } catch (Exception& e) {
-        // Whatever failed, no message shows the address's password (libpq may quote the address).
-        for (const std::string& password : PasswordsIn(options.OutFile))
-            e.SetMessage(ReplaceAll(e.Message(), password, "***"));
-        throw;
-    }
+    PgConnection server(options.OutFile, "", options.ServerPassword);
+    server.StartTransaction();
+    server.RunScript(kWriterLock);
+    ClearForSample(server, shown);
+    server.RunScript(oracle::PostgresSupportSchema());
+    for (const std::string& schema : ModuleSchemas())
+        server.RunScript("CREATE SCHEMA " + oracle::PostgresDialect().Ident(schema));
+    CreateSchema(server);
+    server.RunScript(PostgresRoutinesScript());
+    GrantRole(server, options.RolePassword);
+    if (!options.Empty) counts = WriteSampleRows(server, options.GeneratorKey, options.Invoices);
+    MarkAsSample(server, options);
+    server.Commit();
     return counts;
 }
 

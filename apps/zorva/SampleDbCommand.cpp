@@ -8,6 +8,7 @@
 // When no role password is configured, a strong one is made and stored in the user's settings
 // file, so a first run works and the module finds it there.
 #include "apps/zorva/Commands.h"
+#include "apps/zorva/HostDatabase.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileCommit.h"
@@ -55,11 +56,8 @@ int SampleDbCommand(Args& args)
     options.GeneratorKey = NumberOption<std::uint64_t>("--seed", key, options.GeneratorKey);
     // A server's password never comes on the command line, where other users of the machine could
     // read it: libpq's password file or the setting "password" gives it.
-    if (IsPostgresAddress(options.OutFile) && sampledb::ServerAddressHoldsPassword(options.OutFile))
-        throw UsageError{"--out " + sampledb::ServerAddressShown(options.OutFile) +
-                         " carries a password; give it in libpq's password file (~/.pgpass) or the setting "
-                         "\"password\" (ZORVA_PASSWORD, or password=... in zorva.conf), never on the command "
-                         "line"};
+    if (const std::string refusal = PasswordInAddress(options.OutFile); !refusal.empty())
+        throw UsageError{refusal};
 
     try {
         if (IsPostgresAddress(options.OutFile)) options.ServerPassword = Setting("password");
@@ -76,8 +74,7 @@ int SampleDbCommand(Args& args)
         for (const auto& [table, n] : counts)
             rows += n;
         std::cout << "sample-db: wrote "
-                  << (IsPostgresAddress(options.OutFile) ? sampledb::ServerAddressShown(options.OutFile)
-                                                         : options.OutFile);
+                  << ShownAddress(options.OutFile);
         if (options.Empty) {
             std::cout << " (schema only)\n";
         } else {

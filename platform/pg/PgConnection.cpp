@@ -199,9 +199,4 @@ void RegisterPgDriver()
     RegisterDriver("POSTGRESQL", [] { return std::make_unique<PgDriver>(); });
 }
 
-bool IsPostgresAddress(std::string_view address)
-{
-    return address.starts_with("postgresql://") || address.starts_with("postgres://");
-}
-
 } // namespace zorva

@@ -96,5 +96,11 @@ void RegisterPgDriver();
 // Whether a command's database argument names a server rather than a file: a libpq connection URI
 // ("postgresql://..." or "postgres://..."). Anything else is a file name.
 bool IsPostgresAddress(std::string_view address);
+// A server address as messages show it: without any password its user information or a password=
+// parameter carries ("postgresql://ana:secret@db1/zorva" shows as "postgresql://ana@db1/zorva").
+// Anything else as it is.
+std::string ShownPostgresAddress(const std::string& address);
+// Whether a server address carries a password (which a command line must never carry).
+bool PostgresAddressHoldsPassword(const std::string& address);
 
 } // namespace zorva

@@ -532,14 +532,18 @@ TEST_F(SampleOnServer, NoMessageShowsTheAddressPassword)
     };
     // clang-format off
     const Case cases[] = {
-        {"postgresql://ana:s3nha@db1/vendas",                    "postgresql://ana:***@db1/vendas"},
-        {"postgresql://ana@db1/vendas?password=s3nha&port=5433", "postgresql://ana@db1/vendas?password=***&port=5433"},
-        {"postgres://ana:p%40ss@db1:5433/vendas",                "postgres://ana:***@db1:5433/vendas"},
+        {"postgresql://ana:s3nha@db1/vendas",                    "postgresql://ana@db1/vendas"},
+        {"postgresql://ana@db1/vendas?password=s3nha&port=5433", "postgresql://ana@db1/vendas?port=5433"},
+        {"postgres://ana:p%40ss@db1:5433/vendas",                "postgres://ana@db1:5433/vendas"},
+        {"postgresql://db1/vendas?pass%77ord=s3nha",             "postgresql://db1/vendas"},
         {"postgresql:///vendas?host=/run/pg&user=ana",           "postgresql:///vendas?host=/run/pg&user=ana"},
     };
     // clang-format on
     for (const Case& c : cases)
-        EXPECT_EQ(sampledb::ServerAddressShown(c.address), c.shown);
+        {
+        EXPECT_EQ(ShownPostgresAddress(c.address), c.shown);
+        EXPECT_EQ(PostgresAddressHoldsPassword(c.address), std::string(c.shown) != c.address);
+    }
 }
 
 } // namespace
