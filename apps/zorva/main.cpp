@@ -13,7 +13,7 @@ void PrintUsage()
     std::cerr
         << "usage:\n"
            "  zorva sql --db DATABASE [-p NAME=VALUE]... [SQL]\n"
-           "  zorva sample-db --out FILE [--invoices N] [--seed S] [--empty] [--force]\n"
+           "  zorva sample-db --out DATABASE [--invoices N] [--seed S] [--empty] [--force]\n"
            "  zorva report --db DATABASE --from DD/MM/YYYY --to DD/MM/YYYY [--company N] [--supplier N]\n"
            "               [--category N] [--invoice N] [--without-items] --pdf OUT\n"
            "  zorva gui --db DATABASE [--modeless] [--company N] [--language N]\n"

@@ -89,7 +89,7 @@ TEST_F(ReportCommand, BadUsageExits64WithTheUsageLine)
         const Outcome run = Zorva(args);
         EXPECT_EQ(run.status, 64) << args.join(' ').toStdString();
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("zorva report --db FILE --from DD/MM/YYYY"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("zorva report --db DATABASE --from DD/MM/YYYY"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(QFile::exists(pdf));
 }

@@ -619,7 +619,9 @@ TEST_F(HostProgram, ARunOutOfMemoryIsAnErrorNeverASignalAndLeavesLastMonthsPdf)
     const fs::path work = fs::path(folder_->path().toStdString()) / "memory";
     fs::create_directory(work);
     const QString zorva = QCoreApplication::applicationDirPath() + "/zorva";
-    for (const char* limit : {"100000", "130000", "150000"}) {
+    // Not below: under about 125 MB the toolkit's own start (fontconfig, Qt's platform plugin) dies
+    // on a failed allocation before any code of ours runs; no program on them can catch that.
+    for (const char* limit : {"130000", "150000"}) {
         SCOPED_TRACE(std::string("ulimit -v ") + limit);
         std::ofstream(work / "r.pdf") << kOldPdf;
         const Outcome r =
