@@ -36,6 +36,7 @@
 
 #include "platform/db/Driver.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,5 +92,9 @@ void RegisterPgDriver();
 // Whether a command's database argument names a server rather than a file: a libpq connection URI
 // ("postgresql://..." or "postgres://..."). Anything else is a file name.
 bool IsPostgresAddress(std::string_view address);
+
+// Requests this process has sent to a server and waited for (one per network round trip, a
+// pipeline of several statements counting once), on every connection of the driver.
+std::uint64_t PgRoundTrips();
 
 } // namespace zorva

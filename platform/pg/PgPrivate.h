@@ -20,7 +20,41 @@ namespace zorva {
 class PgStatement;
 namespace pg {
 struct SentValues;
-}
+struct ParamText;
+} // namespace pg
+
+// A query run again and again with values taken from the current row of another query that is read
+// forward (a report's per-invoice query beside its main query), and the rows fetched ahead for it
+// (PgPrefetch.cpp). Inside a snapshot nothing can change the rows under us, so when the reading
+// query brings its next chunk of rows, the follower runs once for all those rows' values (a LATERAL
+// join over an array per value) and its coming runs are answered from those rows.
+class PgPrefetch {
+public:
+    explicit PgPrefetch(PgConnection::Impl& impl) : impl_(impl) {}
+    // A run of `s` inside a snapshot: learns whether its values come from a reading query's row,
+    // and answers it from the rows fetched ahead when it can (true: `s` holds its rows).
+    bool Serve(PgStatement& s);
+    // The reading query `source` has read its next chunk: every follower of it runs for the chunk.
+    void ChunkRead(PgStatement& source);
+    // A statement that may be a reading query starts or ends a run.
+    void SourceOpened(PgStatement& source);
+    void SourceClosed(PgStatement& source);
+    // Something may have changed (a write, the end of the snapshot): nothing fetched ahead stays.
+    void Forget();
+
+    struct Follower;
+    struct Rows;
+
+private:
+    // The types the server reads the follower's values as, asked once; false when unknown.
+    bool Describe(PgStatement& s, Follower& f);
+    // Runs each follower for the keys of `source`'s rows at hand (recent and still to be read).
+    void Run(PgStatement& source, const std::vector<Follower*>& followers);
+    PgConnection::Impl& impl_;
+    std::map<std::string, std::shared_ptr<Follower>> followers_;           // by the follower's text and kinds
+    std::map<std::string, std::shared_ptr<const Rows>> current_, older_;   // by text and values of a run
+    std::vector<PgStatement*> sources_;                                    // reading queries with rows to come
+};
 
 // What the Oracle translator asks of the server (PgCatalog.cpp), for one translation: each answer is
 // asked once and kept while the text is translated.
@@ -50,6 +84,12 @@ struct PgConnection::Impl {
     bool runInTransaction = false;              // that statement started inside a transaction
     int nextCursor = 0;                         // numbers the statements' cursors
     std::vector<std::string> pendingCloses;     // cursors let go, closed with the next command sent
+    bool snapshot = false;                      // a snapshot of our own (REPEATABLE READ) is open
+    PgPrefetch prefetch{*this};                 // runs of per-row queries fetched ahead in it
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     ~Impl();
     // Raises "Database connection is closed" when it is.
@@ -89,6 +129,7 @@ public:
     void ReadRest();
 
 private:
+    friend class PgPrefetch;
     // What Execute sends for one parameter.
     struct Param {
         Value value;
@@ -110,6 +151,9 @@ private:
     void Send(const std::string& name);
     // Declares the statement's cursor over the text and reads its first chunk.
     void OpenCursor();
+    // A statement that is not a query, inside a transaction: its savepoint, the statement and the
+    // release in one round trip (libpq's pipeline).
+    void RunInSavepoint();
     // Reads the next chunk of the cursor's rows.
     void FetchChunk();
     std::vector<Value> ReadRow(const PGresult* result, int row) const;
@@ -139,6 +183,9 @@ private:
     bool running_ = false;                // rows may still arrive from the server
     bool savepoint_ = false;              // the run is inside a savepoint of its own
     std::int64_t rowsAffected_ = 0;
+    std::uint64_t run_ = 0;                           // counts the runs (a follower's source is one run)
+    bool source_ = false;                             // this run is a reading query others may follow
+    std::deque<std::vector<Value>> recent_;           // a source's last rows handed out, newest last
 };
 
 namespace pg {
@@ -169,6 +216,8 @@ struct SentValues {
 };
 
 FieldType FieldTypeOf(Oid type, int modifier);
+// Counts a request sent to the server and waited for (PgRoundTrips).
+void CountRoundTrip();
 // A value of a row in libpq's text form.
 Value FromText(const char* text, int length, Oid type);
 

@@ -227,6 +227,7 @@ const std::string& PgStatement::ServerStatement()
     auto it = impl_->prepared.find(key);
     if (it != impl_->prepared.end()) return it->second;
     const std::string name = "zorva_" + std::to_string(++impl_->nextStatement);
+    pg::CountRoundTrip();
     PGresult* result = PQprepare(impl_->conn, name.c_str(), text_.c_str(), static_cast<int>(types.size()),
                                  types.empty() ? nullptr : types.data());
     if (PQresultStatus(result) != PGRES_COMMAND_OK) {
@@ -262,6 +263,7 @@ void PgStatement::Send(const std::string& name)
 {
     pg::SentValues v;
     ValuesNow(v);
+    pg::CountRoundTrip();
     if (!PQsendQueryPrepared(impl_->conn, name.c_str(), static_cast<int>(v.values.size()), v.values.data(),
                              v.lengths.data(), v.formats.data(), 0))
         throw pg::ConnectionError(impl_->conn, false);
@@ -277,19 +279,28 @@ void PgStatement::Execute()
     rowsAffected_ = 0;
     if (!zeroMeansAll_.empty()) text_ = VariantText();
 
+    ++run_;
+
     PGconn* conn = impl_->conn;
     const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
     // Out of a transaction no cursor is left to close: the end of the last one closed them all.
     if (PQtransactionStatus(conn) == PQTRANS_IDLE) impl_->pendingCloses.clear();
+    const bool query = verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES";
     // Inside a transaction a query reads through a cursor, a chunk of rows at a time, so that other
-    // statements run between its chunks and nothing is held whole.
-    if (inTransaction && (verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES")) {
+    // statements run between its chunks and nothing is held whole; inside a snapshot its rows may
+    // have been fetched ahead.
+    if (inTransaction && query) {
+        if (impl_->prefetch.Serve(*this)) return;
         OpenCursor();
         return;
     }
+    // Anything but a query may change what the next query sees; the end of the transaction ends
+    // the snapshot.
+    if (!query) impl_->prefetch.Forget();
+    if (EndsOrMarksTransaction(verb_)) impl_->snapshot = false;
     if (inTransaction && !EndsOrMarksTransaction(verb_)) {
-        impl_->Command("SAVEPOINT zorva_statement");
-        savepoint_ = true;
+        RunInSavepoint();
+        return;
     }
     try {
         Send(ServerStatement());
@@ -335,6 +346,7 @@ void PgStatement::OpenCursor()
         return PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
     const std::vector<std::string> closes = impl_->TakePendingCursors(); // while the connection is idle
+    pg::CountRoundTrip();
     bool sent = PQenterPipelineMode(conn);
     sent = sent && command("SAVEPOINT zorva_statement");
     steps.push_back(Savepoint);
@@ -405,6 +417,93 @@ void PgStatement::OpenCursor()
         cursor_ = CursorName();
     else
         impl_->pendingCloses.push_back(CursorName());
+    impl_->prefetch.SourceOpened(*this);
+}
+
+void PgStatement::RunInSavepoint()
+{
+    PGconn* conn = impl_->conn;
+    enum Step { Savepoint, Close, Prepare, Run, Release };
+    std::vector<Step> steps;
+    std::vector<Oid> types;
+    std::string key;
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
+        types.push_back(pg::ToParam(p.value, p.type).type);
+        key += std::to_string(types.back()) + ",";
+    }
+    key += '\n' + text_;
+    const auto known = impl_->prepared.find(key);
+    const std::string name =
+        known != impl_->prepared.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
+    pg::SentValues v;
+    ValuesNow(v);
+    auto command = [&](const char* sql) {
+        return PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    const std::vector<std::string> closes = impl_->TakePendingCursors();
+    pg::CountRoundTrip();
+    bool sent = PQenterPipelineMode(conn);
+    sent = sent && command("SAVEPOINT zorva_statement");
+    steps.push_back(Savepoint);
+    for (const std::string& c : closes) {
+        sent = sent && command(("CLOSE " + c).c_str());
+        steps.push_back(Close);
+    }
+    if (known == impl_->prepared.end()) {
+        sent = sent && PQsendPrepare(conn, name.c_str(), text_.c_str(), static_cast<int>(types.size()),
+                                     types.empty() ? nullptr : types.data());
+        steps.push_back(Prepare);
+    }
+    sent = sent && PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(v.values.size()), v.values.data(),
+                                       v.lengths.data(), v.formats.data(), 0);
+    steps.push_back(Run);
+    sent = sent && command("RELEASE SAVEPOINT zorva_statement");
+    steps.push_back(Release);
+    sent = sent && PQpipelineSync(conn);
+
+    std::exception_ptr error;
+    bool savepointSet = false, prepared = false;
+    if (!sent) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
+    for (size_t k = 0; sent && k < steps.size(); ++k) {
+        while (PGresult* result = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_TUPLES_OK && steps[k] == Run) {
+                // A procedure's OUT values.
+                Describe(result);
+                for (int r = 0; r < PQntuples(result); ++r)
+                    rows_.push_back(ReadRow(result, r));
+            } else if (status == PGRES_COMMAND_OK) {
+                if (steps[k] == Savepoint) savepointSet = true;
+                if (steps[k] == Prepare) prepared = true;
+                if (steps[k] == Run) rowsAffected_ = std::atoll(PQcmdTuples(result));
+            } else if (status != PGRES_PIPELINE_ABORTED && status != PGRES_EMPTY_QUERY && !error) {
+                error = std::make_exception_ptr(PQresultErrorField(result, PG_DIAG_SQLSTATE)
+                                                    ? pg::ErrorOf(result, verb_, text_)
+                                                    : pg::ConnectionError(conn, false));
+            }
+            PQclear(result);
+        }
+    }
+    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        PQclear(result);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+    if (prepared) impl_->prepared.emplace(key, name);
+    if (!error) return;
+    rows_.clear();
+    rowsAffected_ = 0;
+    if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+        savepoint_ = true;
+        try {
+            EndRun(true);
+        } catch (...) {
+            // The statement's own failure is the one to report.
+        }
+    }
+    std::rethrow_exception(error);
 }
 
 void PgStatement::FetchChunk()
@@ -419,6 +518,7 @@ void PgStatement::FetchChunk()
     savepoint_ = true;
     int received = 0;
     std::exception_ptr error;
+    pg::CountRoundTrip();
     const bool sent = PQsendQuery(conn, sql.c_str());
     if (!sent) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
     while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
@@ -452,6 +552,7 @@ void PgStatement::FetchChunk()
         impl_->pendingCloses.push_back(cursor_);
         cursor_.clear();
     }
+    if (source_ && received > 0) impl_->prefetch.ChunkRead(*this);
 }
 
 std::vector<Value> PgStatement::ReadRow(const PGresult* result, int r) const
@@ -547,6 +648,16 @@ bool PgStatement::Fetch(std::vector<Value>& row)
             return false;
         }
     }
+    if (source_) {
+        // The rows its followers' values may come from.
+        if (recent_.size() == 3) {
+            recent_.push_back(std::move(recent_.front()));
+            recent_.pop_front();
+            recent_.back() = rows_.front();
+        } else {
+            recent_.push_back(rows_.front());
+        }
+    }
     row = std::move(rows_.front());
     rows_.pop_front();
     return true;
@@ -564,6 +675,7 @@ void PgStatement::ReadRest()
 
 void PgStatement::Reset()
 {
+    if (source_) impl_->prefetch.SourceClosed(*this);
     rows_.clear();
     pendingError_ = nullptr;
     if (!cursor_.empty()) {

@@ -1,0 +1,585 @@
+// Runs of a per-row query fetched ahead (PgPrivate.h, PgPrefetch). A report reads its main query
+// forward and, for each invoice or item line, runs another query with values read from the main
+// query's current row: over a network each run is a round trip. Inside a snapshot of our own the
+// rows cannot change under us, so:
+//
+// - each run of a query inside the snapshot is compared with the last rows handed out by the
+//   queries being read forward (the sources): a value of the run equal to a column of such a row is
+//   a key; the other values are fixed. Seen twice running with the same source, the same columns (or
+//   fewer) and the same fixed values, the query follows that source;
+// - when a source reads its next chunk (and once when a follower is learnt), each follower runs
+//   once for the distinct keys of the source's rows at hand, in one round trip for all of them:
+//
+//     SELECT k.ord, r.* FROM unnest($2::numeric[]) WITH ORDINALITY k(key_1, ord)
+//       CROSS JOIN LATERAL (SELECT q.*, row_number() OVER () row FROM (<the text, key_1 for $1>) q) r
+//     ORDER BY k.ord, r.row
+//
+//   LATERAL runs the text once per key, with its own ROWNUM and ORDER BY; the row number keeps
+//   the order in which that run gave its rows;
+// - a run whose text, kinds and values are those of a key fetched ahead takes its rows from there;
+//   any other runs on the server as before. A write, the end of the snapshot or anything that may
+//   change what a run sees drops everything fetched ahead.
+//
+// A key's values reach the server as the same text of the same type as when bound one at a time,
+// so each key's rows are the rows its own run gives. A batch that fails (a key the type refuses)
+// is undone alone and its follower runs one at a time from then on.
+#include "platform/pg/PgPrivate.h"
+
+#include "platform/core/Strings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace zorva {
+
+// clang-format off
+struct PgPrefetch::Follower {
+    std::string text;                      // the text with "$n", as it runs
+    std::string kinds;                     // the kinds of its "$k" and the text: what names it
+    const PgStatement* source = nullptr;   // the query its keys come from (while in sources_)
+    std::uint64_t sourceRun = 0;           // that query's run
+    std::vector<std::vector<int>> columns; // per "$k": the source's columns equal to its value in every
+                                           // run seen; empty: a fixed value
+    std::vector<pg::ParamText> fixed;      // per "$k": its value in the last run seen
+    std::vector<Value> values;             // per "$k": the value bound in the last run seen
+    std::vector<BindType> binds;           // per "$k": how it was bound
+    int seen = 0;                          // runs seen running with this source (2: it follows)
+    bool failed = false;                   // fetching ahead failed: it runs one at a time
+    std::vector<std::string> serverTypes;  // per "$k": the type the server reads it as, once asked
+};
+
+struct PgPrefetch::Rows {
+    std::shared_ptr<const std::pair<std::vector<ColumnInfo>, std::vector<Oid>>> columns; // as Describe sets them
+    std::vector<std::vector<Value>> rows;
+};
+// clang-format on
+
+namespace {
+
+// Rows a query's first chunk brings for it to be a source: a query of a few rows has no rows
+// worth following.
+constexpr size_t kMinSourceRows = 32;
+// Rows a source keeps after handing them out: the reader may look a row or two ahead of the row
+// its per-row queries take their values from.
+constexpr size_t kRecentRows = 3;
+
+// The name of what the server reads a parameter as, for the types a key may have.
+const char* TypeName(Oid type)
+{
+    switch (type) {
+    case 16: return "boolean";
+    case 20: return "int8";
+    case 21: return "int2";
+    case 23: return "int4";
+    case 25: return "text";
+    case 700: return "float4";
+    case 701: return "float8";
+    case 1042: return "bpchar";
+    case 1043: return "varchar";
+    case 1082: return "date";
+    case 1114: return "timestamp";
+    case 1184: return "timestamptz";
+    case 1700: return "numeric";
+    default: return nullptr;
+    }
+}
+
+bool IsIntegerType(const std::string& t)
+{
+    return t == "int2" || t == "int4" || t == "int8";
+}
+
+bool IsNumberType(const std::string& t)
+{
+    return IsIntegerType(t) || t == "numeric" || t == "float4" || t == "float8";
+}
+
+// A number as the server reads it without fail: digits, one point (not for integers), a sign and
+// an exponent. Anything else may fail the whole batch, so it is left to run alone.
+bool PlainNumber(const std::string& s, bool integer)
+{
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    bool digits = false, point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9') {
+            digits = true;
+        } else if (s[i] == '.' && !point && !integer) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E') && !integer) {
+        ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        const size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        if (i == from) return false;
+    }
+    return i == s.size();
+}
+
+// Whether a value bound equals a column's value as the source gave it (1 and 1.0 alike).
+bool SameValue(const Value& bound, const Value& column)
+{
+    if (bound.IsNull() || column.IsNull()) return bound.IsNull() && column.IsNull();
+    if (bound.IsNumeric() && column.IsNumeric()) {
+        if (bound.Kind() == ValueKind::Integer && column.Kind() == ValueKind::Integer)
+            return bound.AsInteger() == column.AsInteger();
+        return bound.AsFloat() == column.AsFloat();
+    }
+    if (bound.Kind() != column.Kind()) return false;
+    return bound == column;
+}
+
+bool SameParam(const pg::ParamText& a, const pg::ParamText& b)
+{
+    return a.type == b.type && a.null == b.null && a.binary == b.binary && (a.null || a.text == b.text);
+}
+
+void AppendParam(std::string& key, const pg::ParamText& p)
+{
+    key += std::to_string(p.type);
+    if (p.null) {
+        key += "N;";
+    } else {
+        key += 'V' + std::to_string(p.text.size()) + ':';
+        key += p.text;
+        key += ';';
+    }
+}
+
+// A column's value as the run would have bound it (a number bound as a float is the column read as
+// one); nothing when it cannot be bound that way.
+std::optional<Value> AsBound(const Value& column, const Value& bound)
+{
+    if (column.IsNull()) return Value();
+    switch (bound.Kind()) {
+    case ValueKind::Float:
+        if (column.IsNumeric()) return Value(column.AsFloat());
+        break;
+    case ValueKind::Integer:
+        if (column.Kind() == ValueKind::Integer) return column;
+        break;
+    case ValueKind::Null:
+        // The last run bound NULL: other rows bind their column as it is.
+        return column;
+    default:
+        if (column.Kind() == bound.Kind()) return column;
+        break;
+    }
+    return std::nullopt;
+}
+
+// An element of an array literal: NULL, or the text quoted.
+void AppendElement(std::string& out, const pg::ParamText& p)
+{
+    if (p.null) {
+        out += "NULL";
+        return;
+    }
+    out += '"';
+    for (char c : p.text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+// `text` with each "$n" replaced by what `replace` gives for n (1-based); quoted texts, quoted names
+// and comments are left alone. Nothing when the text holds a dollar-quoted string.
+std::optional<std::string> ReplaceParams(const std::string& text, const std::function<std::string(int)>& replace)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = text.find(c, i + 1);
+            const size_t stop = end == std::string::npos ? text.size() : end + 1;
+            out.append(text, i, stop - i);
+            i = stop;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            const size_t end = text.find('\n', i);
+            const size_t stop = end == std::string::npos ? text.size() : end;
+            out.append(text, i, stop - i);
+            i = stop;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            const size_t stop = end == std::string::npos ? text.size() : end + 2;
+            out.append(text, i, stop - i);
+            i = stop;
+        } else if (c == '$') {
+            size_t j = i + 1;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+                ++j;
+            if (j == i + 1) return std::nullopt; // "$$" or "$tag$": a quoted body
+            out += replace(std::stoi(text.substr(i + 1, j - i - 1)));
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void PgPrefetch::SourceOpened(PgStatement& source)
+{
+    if (!impl_.snapshot || source.rows_.size() < kMinSourceRows) return;
+    source.source_ = true;
+    source.recent_.clear();
+    sources_.push_back(&source);
+}
+
+void PgPrefetch::SourceClosed(PgStatement& source)
+{
+    source.source_ = false;
+    source.recent_.clear();
+    std::erase(sources_, &source);
+    for (auto& [key, f] : followers_)
+        if (f->source == &source) {
+            f->source = nullptr;
+            f->seen = 0;
+        }
+}
+
+void PgPrefetch::Forget()
+{
+    followers_.clear();
+    current_.clear();
+    older_.clear();
+}
+
+bool PgPrefetch::Serve(PgStatement& s)
+{
+    if (!impl_.snapshot) return false;
+    const size_t n = s.slots_.size();
+    std::vector<pg::ParamText> values;
+    std::vector<Value> raw;
+    std::vector<BindType> binds;
+    std::string kinds;
+    for (size_t k = 0; k < n; ++k) {
+        // SYSDATE is the time of each run: no run is the same as another.
+        if (s.slots_[k] == static_cast<int>(oracle::HiddenParam::Sysdate)) return false;
+        const PgStatement::Param p = s.SlotValue(k);
+        values.push_back(pg::ToParam(p.value, p.type));
+        if (values.back().binary) return false;
+        raw.push_back(p.value);
+        binds.push_back(p.type);
+        kinds += std::to_string(values.back().type) + ",";
+    }
+    kinds += '\n' + s.text_;
+    std::string runKey = s.text_ + '\n';
+    for (const pg::ParamText& p : values)
+        AppendParam(runKey, p);
+
+    // Learn where the values come from.
+    std::shared_ptr<Follower>& slot = followers_[kinds];
+    if (!slot) {
+        slot = std::make_shared<Follower>();
+        slot->text = s.text_;
+        slot->kinds = kinds;
+    }
+    Follower& f = *slot;
+    if (!f.failed && n > 0) {
+        bool followed = false;
+        // The same source, its columns narrowed to those still equal, the fixed values unchanged.
+        const bool sourceOpen = f.source && std::find(sources_.begin(), sources_.end(), f.source) != sources_.end() &&
+                                f.source->run_ == f.sourceRun;
+        if (f.seen > 0 && sourceOpen) {
+            for (auto row = f.source->recent_.rbegin(); !followed && row != f.source->recent_.rend(); ++row) {
+                std::vector<std::vector<int>> columns(n);
+                bool ok = true, anyKey = false;
+                for (size_t k = 0; ok && k < n; ++k) {
+                    for (int c : f.columns[k])
+                        if (SameValue(raw[k], (*row)[static_cast<size_t>(c)])) columns[k].push_back(c);
+                    // A key no column gives any more may be a value that stays.
+                    if (columns[k].empty() && !SameParam(values[k], f.fixed[k])) ok = false;
+                    anyKey = anyKey || !columns[k].empty();
+                }
+                if (ok && anyKey) {
+                    f.columns = std::move(columns);
+                    followed = true;
+                }
+            }
+        }
+        if (followed) {
+            f.fixed = values;
+            f.values = raw;
+            f.binds = binds;
+            if (++f.seen == 2 && Describe(s, f)) Run(const_cast<PgStatement&>(*f.source), {&f});
+        } else {
+            // A new guess: the source row with most values among its columns.
+            f.seen = 0;
+            f.source = nullptr;
+            size_t best = 0;
+            for (PgStatement* source : sources_) {
+                if (source == &s) continue;
+                for (auto row = source->recent_.rbegin(); row != source->recent_.rend(); ++row) {
+                    std::vector<std::vector<int>> columns(n);
+                    size_t keys = 0;
+                    for (size_t k = 0; k < n; ++k) {
+                        for (size_t c = 0; c < row->size(); ++c)
+                            if (SameValue(raw[k], (*row)[c])) columns[k].push_back(static_cast<int>(c));
+                        keys += columns[k].empty() ? 0 : 1;
+                    }
+                    if (keys > best) {
+                        best = keys;
+                        f.source = source;
+                        f.sourceRun = source->run_;
+                        f.columns = std::move(columns);
+                        f.seen = 1;
+                    }
+                }
+            }
+            f.fixed = values;
+            f.values = raw;
+            f.binds = binds;
+        }
+    }
+
+    // Answer from the rows fetched ahead.
+    auto found = current_.find(runKey);
+    if (found == current_.end()) {
+        found = older_.find(runKey);
+        if (found == older_.end()) return false;
+    }
+    const Rows& rows = *found->second;
+    s.columns_ = rows.columns->first;
+    s.columnTypes_ = rows.columns->second;
+    s.rows_.assign(rows.rows.begin(), rows.rows.end());
+    return true;
+}
+
+bool PgPrefetch::Describe(PgStatement& s, Follower& f)
+{
+    // The types the server reads the values as (a text bound without a type takes the type of what
+    // it is compared with), asked once of the cursor's declaration the last run prepared.
+    if (!f.serverTypes.empty()) return true;
+    const auto declared = s.declared_.find(f.kinds);
+    if (declared == s.declared_.end()) return false;
+    impl_.FreeConnection();
+    pg::CountRoundTrip();
+    PGresult* described = PQdescribePrepared(impl_.conn, declared->second.c_str());
+    const int n = static_cast<int>(f.columns.size());
+    std::vector<std::string> types;
+    if (PQresultStatus(described) == PGRES_COMMAND_OK && PQnparams(described) == n)
+        for (int k = 0; k < n; ++k) {
+            const char* t = TypeName(PQparamtype(described, k));
+            types.push_back(t ? t : "");
+        }
+    PQclear(described);
+    if (types.size() != f.columns.size()) {
+        f.failed = true;
+        return false;
+    }
+    f.serverTypes = std::move(types);
+    return true;
+}
+
+void PgPrefetch::ChunkRead(PgStatement& source)
+{
+    std::vector<Follower*> followers;
+    for (auto& [key, f] : followers_)
+        if (f->source == &source && f->sourceRun == source.run_ && f->seen >= 2 && !f->failed)
+            followers.push_back(f.get());
+    if (followers.empty()) return;
+    // The rows of the chunk before may still be asked for (the reader is a row or two behind).
+    older_ = std::move(current_);
+    current_.clear();
+    Run(source, followers);
+}
+
+void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& followers)
+{
+    PGconn* conn = impl_.conn;
+    struct Batch {
+        Follower* follower;
+        std::string sql;
+        std::vector<pg::ParamText> params;
+        std::vector<std::vector<pg::ParamText>> keys; // per element of the arrays: the key slots' values
+    };
+    std::vector<Batch> batches;
+    for (Follower* f : followers) {
+        const size_t n = f->columns.size();
+        if (f->serverTypes.size() != n) continue;
+        // The keys of the rows at hand, each once, in the order the rows come.
+        Batch b{f, {}, {}, {}};
+        std::vector<size_t> keySlots;
+        for (size_t k = 0; k < n; ++k)
+            if (!f->columns[k].empty()) keySlots.push_back(k);
+        bool typed = true;
+        for (size_t k : keySlots)
+            typed = typed && !f->serverTypes[k].empty();
+        if (!typed) {
+            f->failed = true;
+            continue;
+        }
+        std::set<std::string> seen;
+        auto addRow = [&](const std::vector<Value>& row) {
+            std::vector<pg::ParamText> key;
+            std::string name;
+            for (size_t k : keySlots) {
+                const std::optional<Value> v =
+                    AsBound(row.at(static_cast<size_t>(f->columns[k].front())), f->values[k]);
+                if (!v) return;
+                pg::ParamText p = pg::ToParam(*v, f->binds[k]);
+                if (p.binary || p.type != f->fixed[k].type) return;
+                if (!p.null && IsNumberType(f->serverTypes[k]) &&
+                    !PlainNumber(p.text, IsIntegerType(f->serverTypes[k])))
+                    return;
+                AppendParam(name, p);
+                key.push_back(std::move(p));
+            }
+            if (seen.insert(name).second) b.keys.push_back(std::move(key));
+        };
+        for (const auto& row : source.recent_)
+            addRow(row);
+        for (const auto& row : source.rows_)
+            addRow(row);
+        if (b.keys.empty()) continue;
+
+        // The text with its keys from the arrays and its fixed values as parameters of their own.
+        std::vector<int> number(n, 0);
+        int next = 0;
+        for (size_t k = 0; k < n; ++k)
+            if (f->columns[k].empty()) {
+                number[k] = ++next;
+                b.params.push_back(f->fixed[k]);
+            }
+        const std::optional<std::string> body = ReplaceParams(f->text, [&](int p) {
+            const size_t k = static_cast<size_t>(p - 1);
+            if (k >= n) return "$" + std::to_string(p);
+            return f->columns[k].empty() ? "$" + std::to_string(number[k]) : "zorva_keys.zorva_key_" + std::to_string(p);
+        });
+        if (!body) {
+            f->failed = true;
+            continue;
+        }
+        std::string arrays, names;
+        for (size_t i = 0; i < keySlots.size(); ++i) {
+            const size_t k = keySlots[i];
+            pg::ParamText array;
+            array.text = "{";
+            for (size_t e = 0; e < b.keys.size(); ++e) {
+                if (e > 0) array.text += ',';
+                AppendElement(array.text, b.keys[e][i]);
+            }
+            array.text += '}';
+            b.params.push_back(array);
+            if (i > 0) {
+                arrays += ", ";
+                names += ", ";
+            }
+            arrays += "$" + std::to_string(++next) + "::" + f->serverTypes[k] + "[]";
+            names += "zorva_key_" + std::to_string(k + 1);
+        }
+        b.sql = "SELECT zorva_keys.zorva_ord, zorva_run.* FROM unnest(" + arrays + ") WITH ORDINALITY AS zorva_keys(" +
+                names +
+                ", zorva_ord) CROSS JOIN LATERAL (SELECT zorva_one.*, row_number() OVER () AS zorva_row FROM (\n" +
+                *body + "\n) zorva_one) zorva_run ORDER BY zorva_keys.zorva_ord, zorva_run.zorva_row";
+        batches.push_back(std::move(b));
+    }
+    if (batches.empty()) return;
+
+    // One round trip for every follower: inside a savepoint, so a batch that fails is undone alone.
+    impl_.FreeConnection();
+    const std::vector<std::string> closes = impl_.TakePendingCursors();
+    auto command = [&](const std::string& sql) {
+        return PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    pg::CountRoundTrip();
+    bool sent = PQenterPipelineMode(conn);
+    sent = sent && command("SAVEPOINT zorva_statement");
+    for (const std::string& c : closes)
+        sent = sent && command("CLOSE " + c);
+    for (const Batch& b : batches) {
+        std::vector<Oid> types;
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        for (const pg::ParamText& p : b.params) {
+            types.push_back(p.type);
+            values.push_back(p.null ? nullptr : p.text.c_str());
+            lengths.push_back(static_cast<int>(p.text.size()));
+            formats.push_back(0);
+        }
+        sent = sent && PQsendQueryParams(conn, b.sql.c_str(), static_cast<int>(values.size()),
+                                         types.empty() ? nullptr : types.data(), values.data(), lengths.data(),
+                                         formats.data(), 0);
+    }
+    sent = sent && command("RELEASE SAVEPOINT zorva_statement");
+    sent = sent && PQpipelineSync(conn);
+
+    // Results: the savepoint, the closes, one per batch, the release, then the sync.
+    const size_t steps = 1 + closes.size() + batches.size() + 1;
+    bool failed = !sent, savepointSet = false;
+    std::map<std::string, std::shared_ptr<const Rows>> fetched;
+    for (size_t step = 0; sent && step < steps; ++step) {
+        const bool isBatch = step > closes.size() && step <= closes.size() + batches.size();
+        Batch* b = isBatch ? &batches[step - 1 - closes.size()] : nullptr;
+        while (PGresult* result = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_COMMAND_OK && step == 0) savepointSet = true;
+            if (status == PGRES_TUPLES_OK && b) {
+                const int fields = PQnfields(result);
+                auto columns = std::make_shared<std::pair<std::vector<ColumnInfo>, std::vector<Oid>>>();
+                for (int c = 1; c + 1 < fields; ++c) {
+                    const Oid type = PQftype(result, c);
+                    columns->first.push_back({PQfname(result, c), pg::FieldTypeOf(type, PQfmod(result, c))});
+                    columns->second.push_back(type);
+                }
+                std::vector<Rows> perKey(b->keys.size());
+                for (Rows& r : perKey)
+                    r.columns = columns;
+                for (int r = 0; r < PQntuples(result); ++r) {
+                    const size_t ord = static_cast<size_t>(std::atoll(PQgetvalue(result, r, 0)));
+                    if (ord < 1 || ord > perKey.size()) continue;
+                    std::vector<Value> row(columns->second.size());
+                    for (int c = 1; c + 1 < fields; ++c)
+                        if (!PQgetisnull(result, r, c))
+                            row[static_cast<size_t>(c - 1)] = pg::FromText(
+                                PQgetvalue(result, r, c), PQgetlength(result, r, c), columns->second[static_cast<size_t>(c - 1)]);
+                    perKey[ord - 1].rows.push_back(std::move(row));
+                }
+                for (size_t e = 0; e < b->keys.size(); ++e) {
+                    std::string key = b->follower->text + '\n';
+                    size_t i = 0;
+                    for (size_t k = 0; k < b->follower->columns.size(); ++k)
+                        AppendParam(key, b->follower->columns[k].empty() ? b->follower->fixed[k] : b->keys[e][i++]);
+                    fetched[key] = std::make_shared<const Rows>(std::move(perKey[e]));
+                }
+            } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED &&
+                       !failed) {
+                failed = true;
+                if (b) b->follower->failed = true; // its own keys failed it: it runs one at a time
+            }
+            PQclear(result);
+        }
+    }
+    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        PQclear(result);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+    if (failed) {
+        if (!sent) throw pg::ConnectionError(conn, false);
+        if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE)
+            impl_.Command("ROLLBACK TO SAVEPOINT zorva_statement; RELEASE SAVEPOINT zorva_statement");
+        return;
+    }
+    for (auto& [key, rows] : fetched)
+        current_[key] = std::move(rows);
+}
+
+} // namespace zorva
