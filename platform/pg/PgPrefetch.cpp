@@ -48,6 +48,7 @@ struct PgPrefetch::Follower {
     std::vector<Value> values;             // per "$k": the value bound in the last run seen
     std::vector<BindType> binds;           // per "$k": how it was bound
     int seen = 0;                          // runs seen running with this source (2: it follows)
+    int misfits = 0;                       // runs in a row since, whose values the source did not give
     bool failed = false;                   // fetching ahead failed: it runs one at a time
     std::vector<std::string> serverTypes;  // per "$k": the type the server reads it as, once asked
 };
@@ -71,20 +72,34 @@ constexpr size_t kRecentRows = 3;
 const char* TypeName(Oid type)
 {
     switch (type) {
-    case 16: return "boolean";
-    case 20: return "int8";
-    case 21: return "int2";
-    case 23: return "int4";
-    case 25: return "text";
-    case 700: return "float4";
-    case 701: return "float8";
-    case 1042: return "bpchar";
-    case 1043: return "varchar";
-    case 1082: return "date";
-    case 1114: return "timestamp";
-    case 1184: return "timestamptz";
-    case 1700: return "numeric";
-    default: return nullptr;
+    case 16:
+        return "boolean";
+    case 20:
+        return "int8";
+    case 21:
+        return "int2";
+    case 23:
+        return "int4";
+    case 25:
+        return "text";
+    case 700:
+        return "float4";
+    case 701:
+        return "float8";
+    case 1042:
+        return "bpchar";
+    case 1043:
+        return "varchar";
+    case 1082:
+        return "date";
+    case 1114:
+        return "timestamp";
+    case 1184:
+        return "timestamptz";
+    case 1700:
+        return "numeric";
+    default:
+        return nullptr;
     }
 }
 
@@ -195,7 +210,8 @@ void AppendElement(std::string& out, const pg::ParamText& p)
 
 // `text` with each "$n" replaced by what `replace` gives for n (1-based); quoted texts, quoted names
 // and comments are left alone. Nothing when the text holds a dollar-quoted string.
-std::optional<std::string> ReplaceParams(const std::string& text, const std::function<std::string(int)>& replace)
+std::optional<std::string> ReplaceParams(const std::string& text,
+                                         const std::function<std::string(int)>& replace)
 {
     std::string out;
     size_t i = 0;
@@ -294,7 +310,8 @@ bool PgPrefetch::Serve(PgStatement& s)
     if (!f.failed && n > 0) {
         bool followed = false;
         // The same source, its columns narrowed to those still equal, the fixed values unchanged.
-        const bool sourceOpen = f.source && std::find(sources_.begin(), sources_.end(), f.source) != sources_.end() &&
+        const bool sourceOpen = f.source &&
+                                std::find(sources_.begin(), sources_.end(), f.source) != sources_.end() &&
                                 f.source->run_ == f.sourceRun;
         if (f.seen > 0 && sourceOpen) {
             for (auto row = f.source->recent_.rbegin(); !followed && row != f.source->recent_.rend(); ++row) {
@@ -313,7 +330,10 @@ bool PgPrefetch::Serve(PgStatement& s)
                 }
             }
         }
-        if (followed) {
+        if (!followed && f.seen >= 2 && ++f.misfits < 2) {
+            // One run with values of its own (a total, a key the reader chose) leaves what was learnt.
+        } else if (followed) {
+            f.misfits = 0;
             f.fixed = values;
             f.values = raw;
             f.binds = binds;
@@ -321,6 +341,7 @@ bool PgPrefetch::Serve(PgStatement& s)
         } else {
             // A new guess: the source row with most values among its columns.
             f.seen = 0;
+            f.misfits = 0;
             f.source = nullptr;
             size_t best = 0;
             for (PgStatement* source : sources_) {
@@ -460,7 +481,8 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
         const std::optional<std::string> body = ReplaceParams(f->text, [&](int p) {
             const size_t k = static_cast<size_t>(p - 1);
             if (k >= n) return "$" + std::to_string(p);
-            return f->columns[k].empty() ? "$" + std::to_string(number[k]) : "zorva_keys.zorva_key_" + std::to_string(p);
+            return f->columns[k].empty() ? "$" + std::to_string(number[k])
+                                         : "zorva_keys.zorva_key_" + std::to_string(p);
         });
         if (!body) {
             f->failed = true;
@@ -484,9 +506,10 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
             arrays += "$" + std::to_string(++next) + "::" + f->serverTypes[k] + "[]";
             names += "zorva_key_" + std::to_string(k + 1);
         }
-        b.sql = "SELECT zorva_keys.zorva_ord, zorva_run.* FROM unnest(" + arrays + ") WITH ORDINALITY AS zorva_keys(" +
-                names +
-                ", zorva_ord) CROSS JOIN LATERAL (SELECT zorva_one.*, row_number() OVER () AS zorva_row FROM (\n" +
+        b.sql = "SELECT zorva_keys.zorva_ord, zorva_run.* FROM unnest(" + arrays +
+                ") WITH ORDINALITY AS zorva_keys(" + names +
+                ", zorva_ord) CROSS JOIN LATERAL (SELECT zorva_one.*, row_number() OVER () AS zorva_row FROM "
+                "(\n" +
                 *body + "\n) zorva_one) zorva_run ORDER BY zorva_keys.zorva_ord, zorva_run.zorva_row";
         batches.push_back(std::move(b));
     }
@@ -514,8 +537,8 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
             formats.push_back(0);
         }
         sent = sent && PQsendQueryParams(conn, b.sql.c_str(), static_cast<int>(values.size()),
-                                         types.empty() ? nullptr : types.data(), values.data(), lengths.data(),
-                                         formats.data(), 0);
+                                         types.empty() ? nullptr : types.data(), values.data(),
+                                         lengths.data(), formats.data(), 0);
     }
     sent = sent && command("RELEASE SAVEPOINT zorva_statement");
     sent = sent && PQpipelineSync(conn);
@@ -547,19 +570,21 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
                     std::vector<Value> row(columns->second.size());
                     for (int c = 1; c + 1 < fields; ++c)
                         if (!PQgetisnull(result, r, c))
-                            row[static_cast<size_t>(c - 1)] = pg::FromText(
-                                PQgetvalue(result, r, c), PQgetlength(result, r, c), columns->second[static_cast<size_t>(c - 1)]);
+                            row[static_cast<size_t>(c - 1)] =
+                                pg::FromText(PQgetvalue(result, r, c), PQgetlength(result, r, c),
+                                             columns->second[static_cast<size_t>(c - 1)]);
                     perKey[ord - 1].rows.push_back(std::move(row));
                 }
                 for (size_t e = 0; e < b->keys.size(); ++e) {
                     std::string key = b->follower->text + '\n';
                     size_t i = 0;
                     for (size_t k = 0; k < b->follower->columns.size(); ++k)
-                        AppendParam(key, b->follower->columns[k].empty() ? b->follower->fixed[k] : b->keys[e][i++]);
+                        AppendParam(key, b->follower->columns[k].empty() ? b->follower->fixed[k]
+                                                                         : b->keys[e][i++]);
                     fetched[key] = std::make_shared<const Rows>(std::move(perKey[e]));
                 }
-            } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED &&
-                       !failed) {
+            } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+                       status != PGRES_PIPELINE_ABORTED && !failed) {
                 failed = true;
                 if (b) b->follower->failed = true; // its own keys failed it: it runs one at a time
             }

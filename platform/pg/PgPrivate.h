@@ -51,9 +51,9 @@ private:
     // Runs each follower for the keys of `source`'s rows at hand (recent and still to be read).
     void Run(PgStatement& source, const std::vector<Follower*>& followers);
     PgConnection::Impl& impl_;
-    std::map<std::string, std::shared_ptr<Follower>> followers_;           // by the follower's text and kinds
-    std::map<std::string, std::shared_ptr<const Rows>> current_, older_;   // by text and values of a run
-    std::vector<PgStatement*> sources_;                                    // reading queries with rows to come
+    std::map<std::string, std::shared_ptr<Follower>> followers_;         // by the follower's text and kinds
+    std::map<std::string, std::shared_ptr<const Rows>> current_, older_; // by text and values of a run
+    std::vector<PgStatement*> sources_;                                  // reading queries with rows to come
 };
 
 // What the Oracle translator asks of the server (PgCatalog.cpp), for one translation: each answer is
@@ -183,9 +183,9 @@ private:
     bool running_ = false;                // rows may still arrive from the server
     bool savepoint_ = false;              // the run is inside a savepoint of its own
     std::int64_t rowsAffected_ = 0;
-    std::uint64_t run_ = 0;                           // counts the runs (a follower's source is one run)
-    bool source_ = false;                             // this run is a reading query others may follow
-    std::deque<std::vector<Value>> recent_;           // a source's last rows handed out, newest last
+    std::uint64_t run_ = 0;                 // counts the runs (a follower's source is one run)
+    bool source_ = false;                   // this run is a reading query others may follow
+    std::deque<std::vector<Value>> recent_; // a source's last rows handed out, newest last
 };
 
 namespace pg {

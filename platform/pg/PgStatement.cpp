@@ -105,7 +105,8 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
     }
     if (program.steps.size() > 1)
         throw pg::OracleError(6550, "PLS-00103: a block of several statements does not run on this server",
-                              program.cacheable ? sql : std::string()); // a text holding a password is never shown
+                              program.cacheable ? sql
+                                                : std::string()); // a text holding a password is never shown
     const oracle::Step& step = program.steps[0];
     slots_ = step.text.slots;
     switch (step.kind) {
@@ -132,7 +133,8 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
         // to be checked on the server yet, and a password that nothing checks is refused, never
         // taken as given.
         if (!step.password.empty())
-            throw pg::OracleError(1979, "the password of role " + step.role + " cannot be checked on this server",
+            throw pg::OracleError(1979,
+                                  "the password of role " + step.role + " cannot be checked on this server",
                                   ""); // never the text: it holds the password
         text_ = "SET ROLE " + oracle::PostgresDialect().Ident(step.role);
         break;
