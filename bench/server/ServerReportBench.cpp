@@ -232,7 +232,8 @@ int Parent(int invoices, int rounds)
     }
     const std::string user = AddressKey(address, "user");
     zorva::PgConnection(address, "", "").RunScript(std::string("CREATE DATABASE ") + kDatabase);
-    const std::string socketUri = "postgresql://" + user + "@/" + kDatabase + "?host=" + socketDir + "&port=" + port;
+    const std::string socketUri =
+        "postgresql://" + user + "@/" + kDatabase + "?host=" + socketDir + "&port=" + port;
 
     const std::string password = RolePassword();
     setenv("ZORVA_ROLE_PASSWORD", password.c_str(), 1);
@@ -240,8 +241,7 @@ int Parent(int invoices, int rounds)
     const std::string count = std::to_string(invoices);
     for (const std::string& out : {file, socketUri}) {
         const auto start = Clock::now();
-        const ProcessRun made =
-            Spawn({zorva, "sample-db", "--out", out, "--invoices", count, "--seed", "1"});
+        const ProcessRun made = Spawn({zorva, "sample-db", "--out", out, "--invoices", count, "--seed", "1"});
         if (!made.ok) {
             std::fprintf(stderr, "server_report_bench: zorva sample-db --out %s failed\n%s", out.c_str(),
                          made.out.c_str());
@@ -257,7 +257,8 @@ int Parent(int invoices, int rounds)
         {"embedded", file, {}, {}, {}, {}},
         {"pg_socket", socketUri, {}, {}, {}, {}},
         {"pg_relay",
-         "postgresql://" + user + "@127.0.0.1:" + std::to_string(relay.Port()) + "/" + kDatabase + "?sslmode=disable",
+         "postgresql://" + user + "@127.0.0.1:" + std::to_string(relay.Port()) + "/" + kDatabase +
+             "?sslmode=disable",
          {},
          {},
          {},
@@ -271,23 +272,24 @@ int Parent(int invoices, int rounds)
             const ProcessRun run = Spawn({self, "--child-db", v.db, "--child-pdf", pdf});
             fs::remove(pdf);
             if (!run.ok) {
-                std::fprintf(stderr, "\nserver_report_bench: the report on %s failed\n%s", v.name, run.out.c_str());
+                std::fprintf(stderr, "\nserver_report_bench: the report on %s failed\n%s", v.name,
+                             run.out.c_str());
                 return 1;
             }
             v.wall.push_back(run.wall);
             v.cpu.push_back(run.cpu);
             v.peakMb.push_back(run.peakMb);
             v.trips.push_back(RoundTrips(run.out));
-            std::printf(" %s %s s wall, %s s CPU, %s MB, %s round trips;", v.name, DotFixed(run.wall, 2).c_str(),
-                        DotFixed(run.cpu, 2).c_str(), DotFixed(run.peakMb, 1).c_str(),
-                        DotFixed(v.trips.back(), 0).c_str());
+            std::printf(" %s %s s wall, %s s CPU, %s MB, %s round trips;", v.name,
+                        DotFixed(run.wall, 2).c_str(), DotFixed(run.cpu, 2).c_str(),
+                        DotFixed(run.peakMb, 1).c_str(), DotFixed(v.trips.back(), 0).c_str());
             std::fflush(stdout);
         }
         std::printf("\n");
     }
 
-    std::printf("\n%d invoices, medians of %d rounds (CPU: the report's process, not the server's):\n", invoices,
-                rounds);
+    std::printf("\n%d invoices, medians of %d rounds (CPU: the report's process, not the server's):\n",
+                invoices, rounds);
     double peak = 0;
     for (const Variant& v : variants) {
         std::printf("  %-9s %s s wall, %s s CPU, peak %s MB, %s round trips\n", v.name,
@@ -296,15 +298,16 @@ int Parent(int invoices, int rounds)
         if (&v != &variants[0]) peak = std::max(peak, *std::max_element(v.peakMb.begin(), v.peakMb.end()));
     }
     const double embedded = Median(variants[0].wall);
-    std::printf("invoices=%d embedded_wall=%s pg_socket_wall=%s pg_relay_wall=%s embedded_cpu=%s pg_socket_cpu=%s "
-                "pg_relay_cpu=%s pg_ratio_socket=%s pg_ratio_relay=%s round_trips_per_invoice=%s "
-                "pg_report_peak_mb=%s\n",
-                invoices, DotFixed(embedded, 2).c_str(), DotFixed(Median(variants[1].wall), 2).c_str(),
-                DotFixed(Median(variants[2].wall), 2).c_str(), DotFixed(Median(variants[0].cpu), 2).c_str(),
-                DotFixed(Median(variants[1].cpu), 2).c_str(), DotFixed(Median(variants[2].cpu), 2).c_str(),
-                DotFixed(Median(variants[1].wall) / embedded, 2).c_str(),
-                DotFixed(Median(variants[2].wall) / embedded, 2).c_str(),
-                DotFixed(Median(variants[2].trips) / invoices, 3).c_str(), DotFixed(peak, 1).c_str());
+    std::printf(
+        "invoices=%d embedded_wall=%s pg_socket_wall=%s pg_relay_wall=%s embedded_cpu=%s pg_socket_cpu=%s "
+        "pg_relay_cpu=%s pg_ratio_socket=%s pg_ratio_relay=%s round_trips_per_invoice=%s "
+        "pg_report_peak_mb=%s\n",
+        invoices, DotFixed(embedded, 2).c_str(), DotFixed(Median(variants[1].wall), 2).c_str(),
+        DotFixed(Median(variants[2].wall), 2).c_str(), DotFixed(Median(variants[0].cpu), 2).c_str(),
+        DotFixed(Median(variants[1].cpu), 2).c_str(), DotFixed(Median(variants[2].cpu), 2).c_str(),
+        DotFixed(Median(variants[1].wall) / embedded, 2).c_str(),
+        DotFixed(Median(variants[2].wall) / embedded, 2).c_str(),
+        DotFixed(Median(variants[2].trips) / invoices, 3).c_str(), DotFixed(peak, 1).c_str());
     return 0;
 }
 
@@ -318,8 +321,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         double value = 0;
-        if ((a == "--invoices" || a == "--rounds") && i + 1 < argc && zorva::TryParseDotNumber(argv[i + 1], value) &&
-            value >= 1 && value == static_cast<int>(value)) {
+        if ((a == "--invoices" || a == "--rounds") && i + 1 < argc &&
+            zorva::TryParseDotNumber(argv[i + 1], value) && value >= 1 && value == static_cast<int>(value)) {
             (a == "--invoices" ? invoices : rounds) = static_cast<int>(value);
             ++i;
         } else if (a == "--child-db" && i + 1 < argc) {

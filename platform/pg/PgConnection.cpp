@@ -61,14 +61,21 @@ void PgConnection::Impl::Command(const std::string& sql)
     throw error;
 }
 
+void PgConnection::Impl::Forget()
+{
+    prefetch.Forget();
+    translations.clear();
+}
+
 void PgConnection::Impl::Disconnect()
 {
     if (conn) PQfinish(conn);
     conn = nullptr;
     streaming = nullptr;
     prepared.clear();
+    declared.clear();
     pendingCloses.clear();
-    prefetch.Forget();
+    Forget();
     snapshot = false;
 }
 
@@ -129,7 +136,7 @@ std::unique_ptr<Statement> PgConnection::PrepareNative(const std::string& sql)
 
 void PgConnection::RunScript(const std::string& sql)
 {
-    impl_->prefetch.Forget();
+    impl_->Forget();
     impl_->Command(sql);
 }
 
@@ -150,21 +157,21 @@ std::string PgConnection::UserName() const
 
 void PgConnection::StartTransaction()
 {
-    impl_->prefetch.Forget();
+    impl_->Forget();
     impl_->snapshot = false;
     impl_->Command("BEGIN");
 }
 
 void PgConnection::Commit()
 {
-    impl_->prefetch.Forget();
+    impl_->Forget();
     impl_->snapshot = false;
     impl_->Command("COMMIT");
 }
 
 void PgConnection::Rollback()
 {
-    impl_->prefetch.Forget();
+    impl_->Forget();
     impl_->snapshot = false;
     impl_->Command("ROLLBACK");
 }
@@ -175,7 +182,7 @@ void PgConnection::BeginSnapshot()
     ownSnapshot_ = !InTransaction();
     if (!ownSnapshot_) return;
     try {
-        impl_->prefetch.Forget();
+        impl_->Forget();
         impl_->Command("BEGIN ISOLATION LEVEL REPEATABLE READ");
         impl_->snapshot = true;
     } catch (...) {
@@ -189,7 +196,7 @@ void PgConnection::EndSnapshot()
 {
     if (snapshotDepth_ == 0 || --snapshotDepth_ > 0) return;
     const bool own = std::exchange(ownSnapshot_, false);
-    impl_->prefetch.Forget();
+    impl_->Forget();
     impl_->snapshot = false;
     if (own && InTransaction()) impl_->Command("COMMIT");
 }

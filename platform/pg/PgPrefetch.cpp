@@ -337,7 +337,7 @@ bool PgPrefetch::Serve(PgStatement& s)
             f.fixed = values;
             f.values = raw;
             f.binds = binds;
-            if (++f.seen == 2 && Describe(s, f)) Run(const_cast<PgStatement&>(*f.source), {&f});
+            if (++f.seen == 2 && Describe(f)) Run(const_cast<PgStatement&>(*f.source), {&f});
         } else {
             // A new guess: the source row with most values among its columns.
             f.seen = 0;
@@ -382,29 +382,70 @@ bool PgPrefetch::Serve(PgStatement& s)
     return true;
 }
 
-bool PgPrefetch::Describe(PgStatement& s, Follower& f)
+bool PgPrefetch::Describe(Follower& f)
 {
     // The types the server reads the values as (a text bound without a type takes the type of what
-    // it is compared with), asked once of the cursor's declaration the last run prepared.
+    // it is compared with), asked once: the text prepared alone and described, in one round trip,
+    // inside a savepoint (a failure leaves the snapshot's transaction as it was).
     if (!f.serverTypes.empty()) return true;
-    const auto declared = s.declared_.find(f.kinds);
-    if (declared == s.declared_.end()) return false;
+    PGconn* conn = impl_.conn;
     impl_.FreeConnection();
+    const auto known = impl_.prepared.find(f.kinds);
+    const std::string name =
+        known != impl_.prepared.end() ? known->second : "zorva_" + std::to_string(++impl_.nextStatement);
+    std::vector<Oid> types;
+    for (const pg::ParamText& p : f.fixed)
+        types.push_back(p.type);
     pg::CountRoundTrip();
-    PGresult* described = PQdescribePrepared(impl_.conn, declared->second.c_str());
+    bool sent = PQenterPipelineMode(conn);
+    sent = sent &&
+           PQsendQueryParams(conn, "SAVEPOINT zorva_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (known == impl_.prepared.end())
+        sent = sent && PQsendPrepare(conn, name.c_str(), f.text.c_str(), static_cast<int>(types.size()),
+                                     types.empty() ? nullptr : types.data());
+    sent = sent && PQsendDescribePrepared(conn, name.c_str());
+    sent = sent && PQsendQueryParams(conn, "RELEASE SAVEPOINT zorva_statement", 0, nullptr, nullptr, nullptr,
+                                     nullptr, 0);
+    sent = sent && PQpipelineSync(conn);
+    const int steps = known == impl_.prepared.end() ? 4 : 3;
     const int n = static_cast<int>(f.columns.size());
-    std::vector<std::string> types;
-    if (PQresultStatus(described) == PGRES_COMMAND_OK && PQnparams(described) == n)
-        for (int k = 0; k < n; ++k) {
-            const char* t = TypeName(PQparamtype(described, k));
-            types.push_back(t ? t : "");
+    bool failed = !sent, savepointSet = false, prepared = false;
+    std::vector<std::string> described;
+    for (int step = 0; sent && step < steps; ++step) {
+        while (PGresult* result = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status != PGRES_COMMAND_OK) {
+                failed = true;
+            } else if (step == 0) {
+                savepointSet = true;
+            } else if (step == 1 && steps == 4) {
+                prepared = true;
+            } else if (step == steps - 2 && PQnparams(result) == n) {
+                for (int k = 0; k < n; ++k) {
+                    const char* t = TypeName(PQparamtype(result, k));
+                    described.push_back(t ? t : "");
+                }
+            }
+            PQclear(result);
         }
-    PQclear(described);
-    if (types.size() != f.columns.size()) {
+    }
+    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        PQclear(result);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+    if (prepared) impl_.prepared.emplace(f.kinds, name);
+    if (failed) {
+        if (!sent) throw pg::ConnectionError(conn, false);
+        if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE)
+            impl_.Command("ROLLBACK TO SAVEPOINT zorva_statement; RELEASE SAVEPOINT zorva_statement");
+    }
+    if (failed || described.size() != f.columns.size()) {
         f.failed = true;
         return false;
     }
-    f.serverTypes = std::move(types);
+    f.serverTypes = std::move(described);
     return true;
 }
 

@@ -47,7 +47,7 @@ public:
 
 private:
     // The types the server reads the follower's values as, asked once; false when unknown.
-    bool Describe(PgStatement& s, Follower& f);
+    bool Describe(Follower& f);
     // Runs each follower for the keys of `source`'s rows at hand (recent and still to be read).
     void Run(PgStatement& source, const std::vector<Follower*>& followers);
     PgConnection::Impl& impl_;
@@ -83,9 +83,20 @@ struct PgConnection::Impl {
     PgStatement* streaming = nullptr;           // the statement whose rows are still arriving
     bool runInTransaction = false;              // that statement started inside a transaction
     int nextCursor = 0;                         // numbers the statements' cursors
+    std::vector<int> freeCursors;               // numbers of statements that are gone, to use again
+    std::map<std::string, std::string> declared; // cursor, kinds of values and text -> server statement
     std::vector<std::string> pendingCloses;     // cursors let go, closed with the next command sent
     bool snapshot = false;                      // a snapshot of our own (REPEATABLE READ) is open
     PgPrefetch prefetch{*this};                 // runs of per-row queries fetched ahead in it
+    // A text's translation, kept while the snapshot lasts (the catalog it asked cannot change).
+    struct Translation {
+        std::vector<std::string> names;
+        std::vector<int> slots;
+        std::string text, written;
+        std::vector<oracle::ZeroMeansAll> zeroMeansAll;
+        std::string verb;
+    };
+    std::map<std::string, Translation> translations; // by "R" or "W" (read-only or not) and the text
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -103,6 +114,9 @@ struct PgConnection::Impl {
     std::string TakePending();
     std::vector<std::string> TakePendingCursors();
     void Disconnect();
+    // Something may have changed what a query sees or how a text translates (a write, the end of
+    // the snapshot): nothing fetched ahead and no translation stays.
+    void Forget();
 };
 // clang-format on
 
@@ -140,6 +154,8 @@ private:
     std::string CursorName() const;
     // Oracle's text to the server's (PgCatalog answers the translator's questions).
     void Translate(const std::string& sql, bool readOnly);
+    // The translation itself; whether it may be kept (false: the text holds a password).
+    bool TranslateNow(const std::string& sql, bool readOnly);
     // written_ with each "0 means all" condition in the form its bound value allows (each form keeps
     // one plan on the server that can use the column's index).
     std::string VariantText() const;
@@ -174,8 +190,8 @@ private:
     std::vector<int> slots_;                         // per "$k" of the text: an index into params_, or an
                                                      // oracle::HiddenParam (SYSDATE, USER)
     int id_ = 0;                                     // names the statement's cursor
+    bool keepsName_ = false;                         // a cursor of that name may stay open: never reused
     std::string cursor_;                             // the open cursor the rows come from ("" when none)
-    std::map<std::string, std::string> declared_; // kinds of values -> server statement declaring the cursor
     std::vector<ColumnInfo> columns_;
     std::vector<Oid> columnTypes_;
     std::deque<std::vector<Value>> rows_; // rows read and not yet fetched

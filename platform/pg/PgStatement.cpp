@@ -61,7 +61,14 @@ bool StartsTransaction(const std::string& sql)
 PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, Mode mode)
     : impl_(std::move(impl)), verb_(FirstWord(sql))
 {
-    id_ = ++impl_->nextCursor;
+    // A number let go by a statement that is gone: the same text then declares the same cursor, and
+    // the server statement declaring it is prepared once, not once per statement object.
+    if (impl_->freeCursors.empty()) {
+        id_ = ++impl_->nextCursor;
+    } else {
+        id_ = impl_->freeCursors.back();
+        impl_->freeCursors.pop_back();
+    }
     // libpq reads a text up to its first NUL: what follows would silently not run.
     if (sql.find('\0') != std::string::npos)
         throw pg::OracleError(911, "invalid character", "the text holds a NUL character");
@@ -89,6 +96,29 @@ PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::st
 
 void PgStatement::Translate(const std::string& sql, bool readOnly)
 {
+    // Inside a snapshot the catalog the translation asks cannot change: a text prepared again (a
+    // query whose text is set anew for each invoice) is translated once.
+    const std::string key = (readOnly ? "R\n" : "W\n") + sql;
+    if (impl_->snapshot) {
+        const auto known = impl_->translations.find(key);
+        if (known != impl_->translations.end()) {
+            const PgConnection::Impl::Translation& t = known->second;
+            names_ = t.names;
+            params_.resize(names_.size());
+            slots_ = t.slots;
+            text_ = t.text;
+            written_ = t.written;
+            zeroMeansAll_ = t.zeroMeansAll;
+            verb_ = t.verb;
+            return;
+        }
+    }
+    if (TranslateNow(sql, readOnly) && impl_->snapshot)
+        impl_->translations[key] = {names_, slots_, text_, written_, zeroMeansAll_, verb_};
+}
+
+bool PgStatement::TranslateNow(const std::string& sql, bool readOnly)
+{
     impl_->FreeConnection();
     PgCatalog catalog(impl_->conn, impl_->user);
     const oracle::Program program = oracle::Translate(sql, catalog, oracle::PostgresDialect());
@@ -101,7 +131,7 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
     if (program.steps.empty()) {
         text_ = "SELECT WHERE false"; // a block with nothing to do
         verb_ = "SELECT";
-        return;
+        return program.cacheable;
     }
     if (program.steps.size() > 1)
         throw pg::OracleError(6550, "PLS-00103: a block of several statements does not run on this server",
@@ -145,6 +175,7 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
         throw pg::OracleError(6550, "PLS-00103: this statement does not run on this server", sql);
     }
     verb_ = FirstWord(text_);
+    return program.cacheable;
 }
 
 std::string PgStatement::VariantText() const
@@ -194,6 +225,8 @@ PgStatement::~PgStatement()
     } catch (...) {
         // A connection that broke while this statement still had rows: nothing is left to end.
     }
+    // Its cursor, if open, is closed before another statement declares one of the same name.
+    if (!keepsName_) impl_->freeCursors.push_back(id_);
 }
 
 int PgStatement::ParamSlot(std::string_view name) const
@@ -298,7 +331,7 @@ void PgStatement::Execute()
     }
     // Anything but a query may change what the next query sees; the end of the transaction ends
     // the snapshot.
-    if (!query) impl_->prefetch.Forget();
+    if (!query) impl_->Forget();
     if (EndsOrMarksTransaction(verb_)) impl_->snapshot = false;
     if (inTransaction && !EndsOrMarksTransaction(verb_)) {
         RunInSavepoint();
@@ -337,9 +370,10 @@ void PgStatement::OpenCursor()
         key += std::to_string(types.back()) + ",";
     }
     key += '\n' + text_; // one declaration per "0 means all" form of the text
-    const auto known = declared_.find(key);
+    key = CursorName() + '\n' + key;
+    const auto known = impl_->declared.find(key);
     const std::string name =
-        known != declared_.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
+        known != impl_->declared.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
     const std::string declaration = "DECLARE " + CursorName() + " NO SCROLL CURSOR FOR " + text_;
     const std::string fetch = "FETCH FORWARD " + std::to_string(kChunkRows) + " FROM " + CursorName();
     pg::SentValues v;
@@ -356,7 +390,7 @@ void PgStatement::OpenCursor()
         sent = sent && command("CLOSE " + c);
         steps.push_back(Close);
     }
-    if (known == declared_.end()) {
+    if (known == impl_->declared.end()) {
         sent = sent && PQsendPrepare(conn, name.c_str(), declaration.c_str(), static_cast<int>(types.size()),
                                      types.empty() ? nullptr : types.data());
         steps.push_back(Prepare);
@@ -402,7 +436,7 @@ void PgStatement::OpenCursor()
         if (sync) break;
     }
     PQexitPipelineMode(conn);
-    if (prepared) declared_.emplace(key, name);
+    if (prepared) impl_->declared.emplace(key, name);
     if (error) {
         rows_.clear();
         if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE) {
@@ -539,8 +573,9 @@ void PgStatement::FetchChunk()
     }
     if (error) {
         // A cursor declared inside the undone savepoint is gone with it; one declared before stays
-        // until the transaction ends.
+        // until the transaction ends, and its name is not given to another statement.
         cursor_.clear();
+        keepsName_ = true;
         rows_.clear();
         try {
             EndRun(true);

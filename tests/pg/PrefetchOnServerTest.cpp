@@ -114,6 +114,8 @@ TEST_F(PrefetchOnServer, RunsWithValuesOfTheRowsReadGiveWhatEachRunGivesAlone)
             alone->Prepare(write)->Execute();
         }
         for (size_t t = 0; t < here.size(); ++t) {
+            // The distribution's query is given its text anew for each invoice, as the report does.
+            if (t == 1) here[t] = reader->Prepare(texts[t]);
             const Outcome got = RunOnce(*here[t], binds[t]);
             const std::uint64_t mark = PgRoundTrips();
             const Outcome expected = RunOnce(*there[t], binds[t]);
