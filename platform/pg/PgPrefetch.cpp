@@ -67,6 +67,9 @@ constexpr size_t kMinSourceRows = 32;
 // Rows a source keeps after handing them out: the reader may look a row or two ahead of the row
 // its per-row queries take their values from.
 constexpr size_t kRecentRows = 3;
+// Rows kept at most (each run counting one more) before the older half goes: two chunks' worth of
+// per-row runs, a few rows each, fit many times over.
+constexpr size_t kMaxRows = 20000;
 
 // The name of what the server reads a parameter as, for the types a key may have.
 const char* TypeName(Oid type)
@@ -208,6 +211,25 @@ void AppendElement(std::string& out, const pg::ParamText& p)
     out += '"';
 }
 
+// Where the quoted text or comment that starts at `i` ends (i itself when none starts there).
+size_t SkipQuotedOrComment(const std::string& text, size_t i)
+{
+    const char c = text[i];
+    if (c == '\'') {
+        const size_t end = text.find('\'', i + 1);
+        return end == std::string::npos ? text.size() : end + 1;
+    }
+    if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+        const size_t end = text.find('\n', i);
+        return end == std::string::npos ? text.size() : end;
+    }
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+        const size_t end = text.find("*/", i + 2);
+        return end == std::string::npos ? text.size() : end + 2;
+    }
+    return i;
+}
+
 // `text` with each "$n" replaced by what `replace` gives for n (1-based); quoted texts, quoted names
 // and comments are left alone. Nothing when the text holds a dollar-quoted string.
 std::optional<std::string> ReplaceParams(const std::string& text,
@@ -271,33 +293,150 @@ void PgPrefetch::SourceClosed(PgStatement& source)
 
 void PgPrefetch::Forget()
 {
+    stable_.clear();
     followers_.clear();
+    currentRows_ = 0;
     current_.clear();
     older_.clear();
+}
+
+bool PgPrefetch::RunOf(const PgStatement& s, RunValues& run) const
+{
+    const size_t n = s.slots_.size();
+    for (size_t k = 0; k < n; ++k) {
+        // SYSDATE is the time of each run: no run is the same as another.
+        if (s.slots_[k] == static_cast<int>(oracle::HiddenParam::Sysdate)) return false;
+        const PgStatement::Param p = s.SlotValue(k);
+        run.values.push_back(pg::ToParam(p.value, p.type));
+        if (run.values.back().binary) return false;
+        run.raw.push_back(p.value);
+        run.binds.push_back(p.type);
+        run.kinds += std::to_string(run.values.back().type) + ",";
+    }
+    run.kinds += '\n' + s.text_;
+    run.key = s.text_ + '\n';
+    for (const pg::ParamText& p : run.values)
+        AppendParam(run.key, p);
+    return true;
+}
+
+bool PgPrefetch::Stable(const std::string& text)
+{
+    const auto known = stable_.find(text);
+    if (known != stable_.end()) return known->second;
+    // Rows that lock, or functions that give another value at each call or write (nextval, random,
+    // a routine of the user's declared VOLATILE), make a run unlike any other: such a text runs
+    // each time. The names called are looked up among the server's functions, overloads and
+    // schemas alike.
+    std::vector<std::string> names;
+    bool locks = false;
+    size_t i = 0;
+    std::string last;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\'' || c == '-' || c == '/') {
+            const size_t stop = SkipQuotedOrComment(text, i);
+            if (stop != i) {
+                i = stop;
+                last.clear();
+                continue;
+            }
+        }
+        if (c == '"') {
+            const size_t end = text.find('"', i + 1);
+            if (end == std::string::npos) break;
+            last = text.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+            size_t j = i;
+            while (j < text.size() &&
+                   ((text[j] >= 'a' && text[j] <= 'z') || (text[j] >= 'A' && text[j] <= 'Z') ||
+                    (text[j] >= '0' && text[j] <= '9') || text[j] == '_' || text[j] == '$'))
+                ++j;
+            last = text.substr(i, j - i);
+            for (char& ch : last)
+                if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            if ((last == "update" || last == "share") && names.size() < 100000) {
+                // FOR UPDATE, FOR SHARE, FOR NO KEY UPDATE, FOR KEY SHARE
+                size_t back = i;
+                while (back > 0 &&
+                       (text[back - 1] == ' ' || text[back - 1] == '\n' || text[back - 1] == '\t'))
+                    --back;
+                std::string before;
+                while (back > 0 && ((text[back - 1] >= 'a' && text[back - 1] <= 'z') ||
+                                    (text[back - 1] >= 'A' && text[back - 1] <= 'Z')))
+                    before.insert(before.begin(), text[--back]);
+                for (char& ch : before)
+                    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+                if (before == "for" || before == "key") locks = true;
+            }
+            i = j;
+        } else {
+            if (c == '(' && !last.empty()) names.push_back(last);
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') last.clear();
+            ++i;
+        }
+    }
+    bool stable = !locks;
+    if (stable && !names.empty()) {
+        std::string array = "{";
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (k > 0) array += ',';
+            pg::ParamText p;
+            p.text = names[k];
+            AppendElement(array, p);
+        }
+        array += '}';
+        const char* values[] = {array.c_str()};
+        pg::CountRoundTrip();
+        PGresult* result =
+            PQexecParams(impl_.conn,
+                         "SELECT count(*) FROM pg_catalog.pg_proc WHERE proname = ANY($1::text[]) "
+                         "AND provolatile = 'v'",
+                         1, nullptr, values, nullptr, nullptr, 0);
+        stable = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1 &&
+                 std::string(PQgetvalue(result, 0, 0)) == "0";
+        PQclear(result);
+    }
+    stable_[text] = stable;
+    return stable;
+}
+
+void PgPrefetch::Remember(PgStatement& s)
+{
+    if (!impl_.snapshot) return;
+    RunValues run;
+    if (!RunOf(s, run) || !Stable(s.text_)) return;
+    auto rows = std::make_shared<Rows>();
+    rows->columns = std::make_shared<const std::pair<std::vector<ColumnInfo>, std::vector<Oid>>>(
+        s.columns_, s.columnTypes_);
+    rows->rows.assign(s.rows_.begin(), s.rows_.end());
+    Keep(run.key, std::move(rows));
+}
+
+void PgPrefetch::Keep(const std::string& key, std::shared_ptr<const Rows> rows)
+{
+    // Memory stays bounded: past a number of runs the older ones go.
+    if (currentRows_ >= kMaxRows) {
+        older_ = std::move(current_);
+        current_.clear();
+        currentRows_ = 0;
+    }
+    currentRows_ += rows->rows.size() + 1;
+    current_[key] = std::move(rows);
 }
 
 bool PgPrefetch::Serve(PgStatement& s)
 {
     if (!impl_.snapshot) return false;
     const size_t n = s.slots_.size();
-    std::vector<pg::ParamText> values;
-    std::vector<Value> raw;
-    std::vector<BindType> binds;
-    std::string kinds;
-    for (size_t k = 0; k < n; ++k) {
-        // SYSDATE is the time of each run: no run is the same as another.
-        if (s.slots_[k] == static_cast<int>(oracle::HiddenParam::Sysdate)) return false;
-        const PgStatement::Param p = s.SlotValue(k);
-        values.push_back(pg::ToParam(p.value, p.type));
-        if (values.back().binary) return false;
-        raw.push_back(p.value);
-        binds.push_back(p.type);
-        kinds += std::to_string(values.back().type) + ",";
-    }
-    kinds += '\n' + s.text_;
-    std::string runKey = s.text_ + '\n';
-    for (const pg::ParamText& p : values)
-        AppendParam(runKey, p);
+    RunValues run;
+    if (!RunOf(s, run)) return false;
+    const std::vector<pg::ParamText>& values = run.values;
+    const std::vector<Value>& raw = run.raw;
+    const std::vector<BindType>& binds = run.binds;
+    const std::string& kinds = run.kinds;
+    const std::string& runKey = run.key;
 
     // Learn where the values come from.
     std::shared_ptr<Follower>& slot = followers_[kinds];
@@ -459,6 +598,7 @@ void PgPrefetch::ChunkRead(PgStatement& source)
     // The rows of the chunk before may still be asked for (the reader is a row or two behind).
     older_ = std::move(current_);
     current_.clear();
+    currentRows_ = 0;
     Run(source, followers);
 }
 
@@ -475,6 +615,10 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
     for (Follower* f : followers) {
         const size_t n = f->columns.size();
         if (f->serverTypes.size() != n) continue;
+        if (!Stable(f->text)) {
+            f->failed = true;
+            continue;
+        }
         // The keys of the rows at hand, each once, in the order the rows come.
         Batch b{f, {}, {}, {}};
         std::vector<size_t> keySlots;
@@ -645,7 +789,7 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
         return;
     }
     for (auto& [key, rows] : fetched)
-        current_[key] = std::move(rows);
+        Keep(key, std::move(rows));
 }
 
 } // namespace zorva

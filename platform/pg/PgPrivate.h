@@ -39,6 +39,9 @@ public:
     // A statement that may be a reading query starts or ends a run.
     void SourceOpened(PgStatement& source);
     void SourceClosed(PgStatement& source);
+    // A query's run read whole with its first chunk: a run of the same text with the same values
+    // is answered from its rows until something changes.
+    void Remember(PgStatement& s);
     // Something may have changed (a write, the end of the snapshot): nothing fetched ahead stays.
     void Forget();
 
@@ -46,6 +49,18 @@ public:
     struct Rows;
 
 private:
+    // A run's values as sent, its kinds and text (what names its follower) and its key (text and
+    // values: what names its rows); false for a run like no other (SYSDATE, bytes).
+    struct RunValues {
+        std::vector<pg::ParamText> values;
+        std::vector<Value> raw;
+        std::vector<BindType> binds;
+        std::string kinds, key;
+    };
+    bool RunOf(const PgStatement& s, RunValues& run) const;
+    // Whether runs of the text with the same values give the same rows (no volatile function, no lock).
+    bool Stable(const std::string& text);
+    void Keep(const std::string& key, std::shared_ptr<const Rows> rows);
     // The types the server reads the follower's values as, asked once; false when unknown.
     bool Describe(Follower& f);
     // Runs each follower for the keys of `source`'s rows at hand (recent and still to be read).
@@ -54,6 +69,8 @@ private:
     std::map<std::string, std::shared_ptr<Follower>> followers_;         // by the follower's text and kinds
     std::map<std::string, std::shared_ptr<const Rows>> current_, older_; // by text and values of a run
     std::vector<PgStatement*> sources_;                                  // reading queries with rows to come
+    std::map<std::string, bool> stable_;                                 // by text: the answers of Stable
+    size_t currentRows_ = 0; // rows in current_, each run counting one more
 };
 
 // What the Oracle translator asks of the server (PgCatalog.cpp), for one translation: each answer is

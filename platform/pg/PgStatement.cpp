@@ -449,11 +449,14 @@ void PgStatement::OpenCursor()
         }
         std::rethrow_exception(error);
     }
-    if (received == kChunkRows)
+    if (received == kChunkRows) {
         cursor_ = CursorName();
-    else
+        impl_->prefetch.SourceOpened(*this);
+    } else {
         impl_->pendingCloses.push_back(CursorName());
-    impl_->prefetch.SourceOpened(*this);
+        impl_->prefetch.Remember(*this);
+        impl_->prefetch.SourceOpened(*this);
+    }
 }
 
 void PgStatement::RunInSavepoint()

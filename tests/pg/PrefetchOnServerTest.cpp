@@ -138,6 +138,40 @@ TEST_F(PrefetchOnServer, RunsWithValuesOfTheRowsReadGiveWhatEachRunGivesAlone)
     EXPECT_LT(trips, runs / 4) << trips << " round trips for " << runs << " runs";
 }
 
+TEST_F(PrefetchOnServer, ARunRepeatedInASnapshotIsAnsweredFromTheFirstUnlessItsFunctionsGiveAnotherValue)
+{
+    reader->RunScript("CREATE SEQUENCE zorva_prefetch_seq");
+    reader->BeginSnapshot();
+    const char* const company = "SELECT RAZAO_SOCIAL FROM ZORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :C";
+    const Outcome first = RunOnce(*reader->Prepare(company), {{"C", Value(1.0)}});
+    ASSERT_EQ(first.rows.size(), 1u);
+    std::uint64_t before = PgRoundTrips();
+    EXPECT_EQ(RunOnce(*reader->Prepare(company), {{"C", Value(1.0)}}), first);
+    EXPECT_EQ(PgRoundTrips() - before, 0u);
+    // Another value runs.
+    EXPECT_NE(RunOnce(*reader->Prepare(company), {{"C", Value(2.0)}}), first);
+
+    // A write of the snapshot's own is seen by the next run.
+    reader->Prepare("UPDATE ZORVA_FIS.EMPRESA SET RAZAO_SOCIAL = 'Outra' WHERE CODIGO_EMPRESA = 1")
+        ->Execute();
+    const Outcome renamed = RunOnce(*reader->Prepare(company), {{"C", Value(1.0)}});
+    ASSERT_EQ(renamed.rows.size(), 1u);
+    EXPECT_EQ(renamed.rows[0][0].AsString(), "Outra");
+
+    // nextval gives another value at each call, a locking read locks at each run: both run each time.
+    auto next = reader->PrepareNative("SELECT nextval('zorva_prefetch_seq') AS n");
+    const Outcome one = RunOnce(*next, {}), two = RunOnce(*next, {});
+    ASSERT_EQ(two.rows.size(), 1u);
+    EXPECT_NE(one, two);
+    auto locking = reader->PrepareNative(
+        "SELECT \"RAZAO_SOCIAL\" FROM \"ZORVA_FIS\".\"EMPRESA\" WHERE \"CODIGO_EMPRESA\" = 2 FOR UPDATE");
+    RunOnce(*locking, {});
+    before = PgRoundTrips();
+    EXPECT_EQ(RunOnce(*locking, {}).rows.size(), 1u);
+    EXPECT_EQ(PgRoundTrips() - before, 1u);
+    reader->EndSnapshot();
+}
+
 TEST_F(PrefetchOnServer, AStatementInATransactionIsOneRoundTripAndAFailedOneIsUndoneAlone)
 {
     reader->StartTransaction();
