@@ -3,15 +3,17 @@
 // Data comes in two layers. Reference data (companies, employees, suppliers, materials, tax
 // situations, cost objects ...) is fixed or drawn from the generator key. Invoices follow: the first
 // ones are scripted, one for each case the report must show (so even a tiny database holds every
-// case), the rest are drawn with realistic proportions. Every row goes through the Oracle dialect's
-// INSERT on its schema-qualified table with bound values, inside one transaction, each table through
-// one prepared statement.
+// case), the rest are drawn with realistic proportions. On the embedded engine every row goes through
+// the Oracle dialect's INSERT on its schema-qualified table with bound values, inside one transaction,
+// each table through one prepared statement; on a server the same rows go a batch at a time (Table).
+// The server's side of the database (its schemas, mark, routines and role) is SampleServer.cpp.
 #include "sampledb/SampleDatabase.h"
 
 #include "sampledb/Random.h"
 #include "sampledb/SampleNames.h"
 #include "sampledb/SampleRoutines.h"
 #include "sampledb/SampleSchema.h"
+#include "sampledb/SampleWriting.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
@@ -19,10 +21,13 @@
 #include "platform/core/Settings.h"
 #include "platform/core/Strings.h"
 #include "platform/db/Driver.h"
+#include "platform/pg/PgDriver.h"
+#include "platform/sqlite/OracleDialect.h"
 #include "platform/sqlite/OracleEngine.h"
 #include "platform/sqlite/SqliteDriver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +41,26 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Writing rows
 
+// One table's rows. On the embedded engine each row is one run of a prepared INSERT: a call, no
+// round trip. On a server a round trip per row would cost more than the rest of the generator, so
+// rows are gathered as one JSON array and sent a batch at a time to an INSERT that reads them back
+// with the table's own row type (one prepared statement per table, whatever the values' kinds).
 class Table {
 public:
     Table(Connection& connection, std::string name, std::vector<std::string> columns)
         : name_(std::move(name)), columns_(std::move(columns))
     {
+        if (auto* server = dynamic_cast<PgConnection*>(&connection)) {
+            const oracle::Dialect& pg = oracle::PostgresDialect();
+            std::string list;
+            for (size_t i = 0; i < columns_.size(); ++i)
+                list += (i ? ", " : "") + pg.Ident(columns_[i]);
+            statement_ = server->PrepareNative("INSERT INTO " + pg.Table(name_) + " (" + list + ") SELECT " +
+                                               list + " FROM json_populate_recordset(CAST(NULL AS " +
+                                               pg.Table(name_) + "), :ROWS)");
+            batched_ = true;
+            return;
+        }
         std::string sql = "INSERT INTO " + name_ + " (";
         std::string values;
         for (size_t i = 0; i < columns_.size(); ++i) {
@@ -60,6 +80,11 @@ public:
         if (values.size() != columns_.size())
             throw Exception("Sample data for " + name_ + " has " + std::to_string(values.size()) +
                             " values for " + std::to_string(columns_.size()) + " columns");
+        ++rows_;
+        if (batched_) {
+            AddToBatch(values);
+            return;
+        }
         size_t i = 0;
         for (const Value& v : values) {
             const BindType type = v.Kind() == ValueKind::DateTime ? BindType::DateTime
@@ -68,17 +93,111 @@ public:
             statement_->BindSlot(slots_[i++], v, type);
         }
         statement_->Execute();
-        ++rows_;
+    }
+
+    // Sends the rows still gathered (nothing to do on the embedded engine).
+    void Flush()
+    {
+        if (batch_.empty()) return;
+        batch_ += ']';
+        statement_->Bind("ROWS", Value(std::move(batch_)), BindType::String);
+        batch_.clear();
+        statement_->Execute();
     }
 
     const std::string& Name() const { return name_; }
     std::int64_t Rows() const { return rows_; }
 
 private:
+    // A batch is sent once its text passes this size: big enough that round trips do not count,
+    // small enough that the server parses it in one go.
+    static constexpr size_t kBatchBytes = 4 << 20;
+
+    void AddToBatch(std::initializer_list<Value> values)
+    {
+        batch_ += batch_.empty() ? "[{" : ",{";
+        size_t i = 0;
+        for (const Value& v : values) {
+            if (i) batch_ += ',';
+            AppendJsonString(batch_, columns_[i++]);
+            batch_ += ':';
+            AppendJsonValue(batch_, v);
+        }
+        batch_ += '}';
+        if (batch_.size() >= kBatchBytes) Flush();
+    }
+
+    static void AppendJsonString(std::string& out, std::string_view text)
+    {
+        static const char hex[] = "0123456789abcdef";
+        out += '"';
+        for (const char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (u < 0x20) {
+                out += "\\u00";
+                out += hex[u >> 4];
+                out += hex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+
+    // Numbers in their shortest exact form (never through the locale), dates as the server reads
+    // them, a blob as bytea's hex text, an empty text as NULL (Oracle's rule, as the driver binds it).
+    static void AppendJsonValue(std::string& out, const Value& v)
+    {
+        char buf[32];
+        switch (v.Kind()) {
+        case ValueKind::Null:
+            out += "null";
+            return;
+        case ValueKind::Integer: {
+            const auto r = std::to_chars(buf, buf + sizeof buf, v.AsInteger());
+            out.append(buf, r.ptr);
+            return;
+        }
+        case ValueKind::Float: {
+            const double d = v.AsFloat();
+            if (!std::isfinite(d)) throw Exception("Sample data holds a number that is not finite");
+            const auto r = std::to_chars(buf, buf + sizeof buf, d);
+            out.append(buf, r.ptr);
+            return;
+        }
+        case ValueKind::DateTime:
+            AppendJsonString(out, v.AsDateTime().ToIso());
+            return;
+        case ValueKind::Blob: {
+            static const char hex[] = "0123456789abcdef";
+            out += "\"\\\\x";
+            for (const std::uint8_t b : v.AsBytes()) {
+                out += hex[b >> 4];
+                out += hex[b & 15];
+            }
+            out += '"';
+            return;
+        }
+        default: {
+            const std::string text = v.AsString();
+            if (text.empty())
+                out += "null";
+            else
+                AppendJsonString(out, text);
+            return;
+        }
+        }
+    }
+
     std::string name_;
     std::vector<std::string> columns_;
-    std::vector<int> slots_; // per column: its parameter's slot in statement_
+    std::vector<int> slots_; // per column: its parameter's slot in statement_ (embedded engine)
     std::unique_ptr<Statement> statement_;
+    bool batched_ = false; // rows go to a server in batches
+    std::string batch_;    // the rows gathered and not yet sent: a JSON array still open
     std::int64_t rows_ = 0;
 };
 
@@ -524,7 +643,9 @@ public:
 
     void WriteReferenceData(int invoices);
     void WriteInvoices(int invoices);
-    SampleCounts Counts() const;
+    // Sends what the tables still gather (a server's batches).
+    void Flush();
+    SampleCounts Counts();
 
 private:
     struct CostShare {
@@ -555,6 +676,7 @@ private:
                      const DateTime& issued, std::int64_t totalCents, const std::vector<CostShare>& costs,
                      int count);
     int Cfop(int category, bool interstate, bool substitution) const;
+    std::vector<Table*> Tables();
 
     Random random_;
     Table empresa_, funcionario_, funcionarioEmpresa_, config_, fornecedor_, material_, almoxarifado_,
@@ -1227,44 +1349,55 @@ void Generator::WriteInvoices(int invoices)
     }
 }
 
-SampleCounts Generator::Counts() const
+std::vector<Table*> Generator::Tables()
+{
+    return {&empresa_,
+            &funcionario_,
+            &funcionarioEmpresa_,
+            &config_,
+            &fornecedor_,
+            &material_,
+            &almoxarifado_,
+            &categoria_,
+            &situacaoIcms_,
+            &situacaoIpi_,
+            &situacaoPisCofins_,
+            &tipoImposto_,
+            &bem_,
+            &objetoCusto_,
+            &empenho_,
+            &propriedade_,
+            &produto_,
+            &cliente_,
+            &mensagem_,
+            &nota_,
+            &item_,
+            &tributacao_,
+            &notaCusto_,
+            &objetoCustoItem_,
+            &ordemCompra_,
+            &devolucao_,
+            &itemDevolucao_,
+            &titulo_,
+            &custoTitulo_};
+}
+
+void Generator::Flush()
+{
+    for (Table* t : Tables())
+        t->Flush();
+}
+
+SampleCounts Generator::Counts()
 {
     SampleCounts counts;
-    for (const Table* t : {&empresa_,
-                           &funcionario_,
-                           &funcionarioEmpresa_,
-                           &config_,
-                           &fornecedor_,
-                           &material_,
-                           &almoxarifado_,
-                           &categoria_,
-                           &situacaoIcms_,
-                           &situacaoIpi_,
-                           &situacaoPisCofins_,
-                           &tipoImposto_,
-                           &bem_,
-                           &objetoCusto_,
-                           &empenho_,
-                           &propriedade_,
-                           &produto_,
-                           &cliente_,
-                           &mensagem_,
-                           &nota_,
-                           &item_,
-                           &tributacao_,
-                           &notaCusto_,
-                           &objetoCustoItem_,
-                           &ordemCompra_,
-                           &devolucao_,
-                           &itemDevolucao_,
-                           &titulo_,
-                           &custoTitulo_})
+    for (const Table* t : Tables())
         counts[t->Name()] = t->Rows();
     return counts;
 }
 
-// The module enables the role with "SET ROLE ZORVA_USER IDENTIFIED BY <password>", where the password
-// stands unquoted: it must read as an Oracle identifier of letters and digits.
+} // namespace
+
 void CheckPassword(const std::string& password)
 {
     if (password.empty())
@@ -1276,7 +1409,14 @@ void CheckPassword(const std::string& password)
                         "letters and digits, at most 30");
 }
 
-} // namespace
+SampleCounts WriteSampleRows(Connection& connection, std::uint64_t key, int invoices)
+{
+    Generator generator(connection, key);
+    generator.WriteReferenceData(invoices);
+    generator.WriteInvoices(invoices);
+    generator.Flush();
+    return generator.Counts();
+}
 
 std::string RolePasswordSetting()
 {
@@ -1304,6 +1444,7 @@ SampleCounts CreateSampleDatabase(const SampleOptions& options)
     if (options.Invoices < 0 || options.Invoices > kMaxInvoices)
         throw Exception("The invoice count must lie between 0 and " + std::to_string(kMaxInvoices));
     CheckPassword(options.RolePassword);
+    if (IsPostgresAddress(options.OutFile)) return CreateSampleOnServer(options);
 
     RegisterOracleEngine();
     RegisterSampleRoutines();
@@ -1325,12 +1466,7 @@ SampleCounts CreateSampleDatabase(const SampleOptions& options)
         oracle->StartTransaction();
         CreateSchema(*connection);
         CreateRole(*connection, "ZORVA_USER", options.RolePassword);
-        if (!options.Empty) {
-            Generator generator(*connection, options.GeneratorKey);
-            generator.WriteReferenceData(options.Invoices);
-            generator.WriteInvoices(options.Invoices);
-            counts = generator.Counts();
-        }
+        if (!options.Empty) counts = WriteSampleRows(*connection, options.GeneratorKey, options.Invoices);
         oracle->Commit();
         // As users open it: write-ahead logging, so that a report reading never blocks data entry.
         oracle->ExecScript("PRAGMA journal_mode = WAL");

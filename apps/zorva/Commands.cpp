@@ -1,4 +1,5 @@
 #include "apps/zorva/Commands.h"
+#include "apps/zorva/HostDatabase.h"
 
 #include "platform/core/Format.h"
 
@@ -27,6 +28,13 @@ std::int64_t CodeNumber(const std::string& flag, const std::string& text, std::i
         throw UsageError{flag + " " + text + " is out of range (0 to " + std::to_string(max) + ")"};
     if (!digits || !TryStrToInt(text, value)) throw UsageError{flag + " takes a whole number"};
     return value;
+}
+
+std::string TakeDatabase(Args& args)
+{
+    std::string address = args.Take("--db");
+    if (const std::string refusal = PasswordInAddress(address); !refusal.empty()) throw UsageError{refusal};
+    return address;
 }
 
 std::string Args::Take(const std::string& flag)

@@ -23,6 +23,12 @@ constexpr std::int64_t kMaxCode = 999'999'999'999'999;
 // A whole number from 0 to `max`, as `flag`'s value; UsageError naming the text as typed otherwise.
 std::int64_t CodeNumber(const std::string& flag, const std::string& text, std::int64_t max);
 
+class Args;
+
+// The value of --db: a database file or a server's address ("" when absent). UsageError when the
+// address carries a password, which never goes on a command line.
+std::string TakeDatabase(Args& args);
+
 // Arguments after the command name, read as "--flag value" options and positionals.
 class Args {
 public:

@@ -19,7 +19,7 @@ namespace zorva::app {
 
 int GuiCommand(Args& args, int argc, char** argv)
 {
-    const std::string dbPath = args.Take("--db");
+    const std::string dbPath = TakeDatabase(args);
     const std::string companyText = args.Take("--company");
     const std::string languageText = args.Take("--language");
     const bool modeless = args.TakeSwitch("--modeless");
@@ -41,9 +41,9 @@ int GuiCommand(Args& args, int argc, char** argv)
     std::unique_ptr<ModuleHost> module;
     try {
         HostDatabase host(dbPath);
-        PrepareSession(
-            host.GetDatabase(), static_cast<int>(company),
-            {dbPath, host.GetConnection().UserName(), static_cast<int>(language), static_cast<int>(company)});
+        PrepareSession(host.GetDatabase(), static_cast<int>(company),
+                       {ShownAddress(dbPath), host.GetConnection().UserName(), static_cast<int>(language),
+                        static_cast<int>(company)});
         module = std::make_unique<ModuleHost>();
         module->DBSync(&host.GetConnection());
         module->Report(!modeless);

@@ -33,7 +33,7 @@ public:
     {
         Application::Instance().OnException = [prefix = std::move(prefix),
                                                inner = saved_](QObject* sender, const Exception& e) {
-            if (!dynamic_cast<const EAbort*>(&e)) std::cerr << prefix << Printable(e.Message()) << '\n';
+            if (!dynamic_cast<const EAbort*>(&e)) std::cerr << prefix << PrintableLines(e.Message()) << '\n';
             if (inner) inner(sender, e);
         };
     }
@@ -61,7 +61,7 @@ int Number(Args& args, const std::string& flag, int fallback)
 
 int LookupCommand(Args& args, int argc, char** argv)
 {
-    const std::string dbPath = args.Take("--db");
+    const std::string dbPath = TakeDatabase(args);
     const std::string dialog = args.Take("--dialog");
     ModuleHost::Lookup request;
     request.wordSearch = args.TakeSwitch("--word-search");
@@ -97,7 +97,7 @@ int LookupCommand(Args& args, int argc, char** argv)
     if (request.sql.empty()) throw UsageError{"no SELECT given"};
 
     // Opening a database never creates it.
-    if (!QFileInfo(QString::fromStdString(dbPath)).isFile()) {
+    if (!IsServerAddress(dbPath) && !QFileInfo(QString::fromStdString(dbPath)).isFile()) {
         std::cerr << "zorva lookup: Database file not found: " << dbPath << '\n';
         return kExitError;
     }
@@ -112,7 +112,7 @@ int LookupCommand(Args& args, int argc, char** argv)
     std::unique_ptr<ModuleHost> module;
     try {
         HostDatabase host(dbPath);
-        PrepareSession(host.GetDatabase(), 1, {dbPath, host.GetConnection().UserName(), 1, 1});
+        PrepareSession(host.GetDatabase(), 1, {ShownAddress(dbPath), host.GetConnection().UserName(), 1, 1});
         module = std::make_unique<ModuleHost>();
         module->DBSync(&host.GetConnection());
         // An error inside a dialog goes to the module's error window, and to stderr for the developer.
@@ -128,7 +128,7 @@ int LookupCommand(Args& args, int argc, char** argv)
             return accepted ? kExitOk : kExitError;
         }
     } catch (const Exception& e) {
-        std::cerr << "zorva lookup: " << Printable(e.Message()) << '\n';
+        std::cerr << "zorva lookup: " << PrintableLines(e.Message()) << '\n';
         return kExitError;
     } catch (const std::bad_alloc&) {
         std::cerr << "zorva lookup: " << kOutOfMemoryMessage << '\n';

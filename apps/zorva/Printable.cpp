@@ -73,4 +73,16 @@ std::string Printable(std::string_view s)
     return out;
 }
 
+std::string PrintableLines(std::string_view s)
+{
+    std::string out;
+    for (;;) {
+        const size_t end = s.find('\n');
+        out += Printable(s.substr(0, end));
+        if (end == std::string_view::npos) return out;
+        out += '\n';
+        s.remove_prefix(end + 1);
+    }
+}
+
 } // namespace zorva::app

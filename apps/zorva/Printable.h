@@ -10,4 +10,8 @@ namespace zorva::app {
 
 std::string Printable(std::string_view s);
 
+// A message of several lines (a database error: Oracle's words, then the server's own), each line
+// made printable and the lines kept apart.
+std::string PrintableLines(std::string_view s);
+
 } // namespace zorva::app

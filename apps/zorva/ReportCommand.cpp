@@ -4,6 +4,7 @@
 // and put in place of OUT only when complete, so a failed or killed run never leaves a half PDF under
 // the final name, an existing OUT survives a failed run, and nothing but a PDF file is ever replaced.
 #include "apps/zorva/Commands.h"
+#include "apps/zorva/HostDatabase.h"
 #include "apps/zorva/ReportRun.h"
 
 #include "platform/core/FileCommit.h"
@@ -44,7 +45,7 @@ std::string DateArgument(Args& args, const std::string& flag)
 int ReportCommand(Args& args, int argc, char** argv)
 {
     ReportRequest request;
-    request.DbFile = args.Take("--db");
+    request.DbFile = TakeDatabase(args);
     const std::string out = args.Take("--pdf");
     request.From = DateArgument(args, "--from");
     request.To = DateArgument(args, "--to");
@@ -61,7 +62,7 @@ int ReportCommand(Args& args, int argc, char** argv)
     // looked at before the run, and again when the PDF is put in place.
     const QFileInfo folder(QFileInfo(QString::fromStdString(out)).absolutePath());
     try {
-        ProtectFromReplacement(request.DbFile);
+        if (!IsServerAddress(request.DbFile)) ProtectFromReplacement(request.DbFile);
         CheckReplaceable(out, kPdfFileRule);
     } catch (const Exception& e) {
         std::cerr << "zorva report: " << e.Message() << '\n';

@@ -279,7 +279,7 @@ ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher)
     RunLog log;
     const FileIdentity before = IdentityOf(request.PdfFile);
     // Opening a database never creates it: a missing file is an error of its own.
-    if (!QFileInfo(QString::fromStdString(request.DbFile)).isFile()) {
+    if (!IsServerAddress(request.DbFile) && !QFileInfo(QString::fromStdString(request.DbFile)).isFile()) {
         ReportOutcome out;
         out.Message = "Database file not found: " + request.DbFile;
         return out;
@@ -341,7 +341,7 @@ ReportOutcome RunReport(const ReportRequest& request, ReportWatcher* watcher)
         HostDatabase host(request.DbFile);
         const int company = request.Company > 0 ? static_cast<int>(request.Company) : 1;
         PrepareSession(host.GetDatabase(), company,
-                       {request.DbFile, host.GetConnection().UserName(), 1, company});
+                       {ShownAddress(request.DbFile), host.GetConnection().UserName(), 1, company});
         module = std::make_unique<ModuleHost>();
         module->DBSync(watcher ? &watcher->HandOver(host.GetConnection()) : &host.GetConnection());
         // The batch job is the user: what the run raises comes here instead of an error window.

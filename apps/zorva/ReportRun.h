@@ -22,7 +22,7 @@ class Report;
 namespace zorva::app {
 
 struct ReportRequest {
-    std::string DbFile;
+    std::string DbFile;                   // a database file or a server's address
     std::string From, To;                 // DD/MM/YYYY, as typed into the period fields
     std::int64_t Company = 0;             // 0: every company ("<Todas>")
     std::optional<std::int64_t> Supplier; // left as the window has it when absent

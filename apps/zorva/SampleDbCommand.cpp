@@ -1,4 +1,5 @@
-// zorva sample-db: writes the sample enterprise database to a file. The role password comes from
+// zorva sample-db: writes the sample enterprise database to a file, or into an existing database of a
+// PostgreSQL server when --out is a server address (postgresql://...). The role password comes from
 // the setting (ZORVA_ROLE_PASSWORD or role_password in zorva.conf), never from the command line,
 // where other users of the machine could read it. It replaces only a database it wrote unless
 // --force (and never a folder, device, FIFO or link); Ctrl+C or a SIGTERM while it writes removes
@@ -10,6 +11,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileCommit.h"
 #include "platform/core/Settings.h"
+#include "platform/pg/PgDriver.h"
 #include "sampledb/SampleDatabase.h"
 #include "sampledb/SampleRoutines.h"
 
@@ -64,7 +66,9 @@ int SampleDbCommand(Args& args)
         std::int64_t rows = 0;
         for (const auto& [table, n] : counts)
             rows += n;
-        std::cout << "sample-db: wrote " << options.OutFile;
+        std::cout << "sample-db: wrote "
+                  << (IsPostgresAddress(options.OutFile) ? sampledb::ServerAddressShown(options.OutFile)
+                                                         : options.OutFile);
         if (options.Empty) {
             std::cout << " (schema only)\n";
         } else {

@@ -1,5 +1,5 @@
-// zorva sql: runs one statement or block on a database file and prints the result as tab-separated
-// lines (column names first). NULL prints as an empty field, numbers as Oracle's TO_CHAR prints
+// zorva sql: runs one statement or block on a database (a file or a server) and prints the result as
+// tab-separated lines (column names first). NULL prints as an empty field, numbers as Oracle's TO_CHAR prints
 // them, dates as YYYY-MM-DD HH:MM:SS. Control characters of the data print escaped (\t, \n, \r,
 // \xHH, \u0080..\u009F, and \\ for the backslash itself), so stored text can neither break the
 // one-row-a-line layout nor drive the terminal.
@@ -76,7 +76,7 @@ std::string PrintValue(const Value& v)
 
 int SqlCommand(Args& args)
 {
-    const std::string dbPath = args.Take("--db");
+    const std::string dbPath = TakeDatabase(args);
     const auto paramArgs = args.TakeAll("-p");
     const auto rest = args.Positionals();
     if (dbPath.empty()) throw UsageError{"--db is required"};
@@ -115,7 +115,7 @@ int SqlCommand(Args& args)
         }
         return kExitOk;
     } catch (const Exception& e) {
-        std::cerr << "zorva sql: " << Printable(e.Message()) << '\n';
+        std::cerr << "zorva sql: " << PrintableLines(e.Message()) << '\n';
         return kExitError;
     }
 }

@@ -10,14 +10,18 @@ namespace {
 
 void PrintUsage()
 {
-    std::cerr << "usage:\n"
-                 "  zorva sql --db FILE [-p NAME=VALUE]... [SQL]\n"
-                 "  zorva sample-db --out FILE [--invoices N] [--seed S] [--empty] [--force]\n"
-                 "  zorva report --db FILE --from DD/MM/YYYY --to DD/MM/YYYY [--company N] [--supplier N]\n"
-                 "               [--category N] [--invoice N] [--without-items] --pdf OUT\n"
-                 "  zorva gui --db FILE [--modeless] [--company N] [--language N]\n"
-                 "  zorva lookup --db FILE --dialog 1|2|5|5report [--word-search] [--result N] [--field N]\n"
-                 "               [--operator N] [--order NAME] [--multi] [--active-column NAME] [SQL]\n";
+    std::cerr
+        << "usage:\n"
+           "  zorva sql --db DATABASE [-p NAME=VALUE]... [SQL]\n"
+           "  zorva sample-db --out FILE [--invoices N] [--seed S] [--empty] [--force]\n"
+           "  zorva report --db DATABASE --from DD/MM/YYYY --to DD/MM/YYYY [--company N] [--supplier N]\n"
+           "               [--category N] [--invoice N] [--without-items] --pdf OUT\n"
+           "  zorva gui --db DATABASE [--modeless] [--company N] [--language N]\n"
+           "  zorva lookup --db DATABASE --dialog 1|2|5|5report [--word-search] [--result N] [--field N]\n"
+           "               [--operator N] [--order NAME] [--multi] [--active-column NAME] [SQL]\n"
+           "DATABASE is a file, or a PostgreSQL server's address: postgresql://[USER@]HOST[:PORT]/DB or\n"
+           "postgresql:///DB?host=SOCKETDIR&port=N&user=U (its password from ~/.pgpass or the setting\n"
+           "\"password\", never the command line)\n";
 }
 
 } // namespace

@@ -43,6 +43,10 @@ public:
     // The column type for Oracle's `type` (NUMBER, VARCHAR2, DATE, BLOB ...; LONG, RAW and
     // TIMESTAMP already read as CLOB, BLOB and DATE) with its arguments as written ("(15,2)" or "").
     virtual std::string ColumnType(std::string_view type, const std::string& args) const = 0;
+    // What a grouped block adds after its GROUP BY (`keys`, as printed) when a ROWNUM around it numbers
+    // its rows, so that the numbers follow the groups in the order the embedded engine gives them: by
+    // the keys, NULL first. Empty when the engine's groups already come out so.
+    virtual std::string GroupOrder(const std::vector<std::string>& keys) const = 0;
     // A column's DEFAULT SYSDATE.
     virtual std::string SysdateDefault() const = 0;
     // What a DATE column adds to its definition so its values compare as Oracle's dates (empty: none).
@@ -54,7 +58,9 @@ const Dialect& SqliteDialect();
 const Dialect& PostgresDialect();
 
 // The schema of our own functions the PostgreSQL dialect calls (Oracle's meaning where PostgreSQL's
-// built-ins differ), as a script that creates or replaces it; runs without superuser rights.
+// built-ins differ), as a script that creates or replaces it; runs without superuser rights. It also
+// holds the table zorva_ora.system, one row whose application_id is kSystemApplicationId: the mark
+// of a database of this system.
 const std::string& PostgresSupportSchema();
 // Its name, as the dialect writes it.
 inline constexpr std::string_view kPostgresSupportSchema = "zorva_ora";

@@ -10,8 +10,10 @@
 // named by their dotted name inside their schema: ZORVA.PKG_ZORVA.GET_EMPRESA is
 // "ZORVA"."PKG_ZORVA.GET_EMPRESA".
 #include "platform/sqlite/OracleDialect.h"
+#include "platform/sqlite/SqliteDriver.h"
 
 #include <map>
+#include <string>
 
 namespace zorva::oracle {
 
@@ -117,6 +119,12 @@ public:
         if (f == "ORA_LENGTH") return TextBuiltin("length", args, false);
         if (f == "ORA_INSTR" && args.size() == 2)
             return "strpos(" + AsText(args[0]) + ", " + AsText(args[1]) + ")";
+        if (f == "ORA_INSTR") {
+            std::vector<std::string> a = args;
+            a.at(0) = AsText(a[0]);
+            a.at(1) = AsText(a[1]);
+            return Ours("instr", a);
+        }
         if (f == "ORA_REPLACE") {
             // Oracle: a NULL search or replacement counts as empty.
             std::string s =
@@ -162,6 +170,12 @@ public:
     std::string CommaJoin(bool outerJoinsFollow) const override
     {
         return outerJoinsFollow ? " CROSS JOIN " : ", ";
+    }
+
+    // PostgreSQL may group by hashing, which gives the groups in no particular order.
+    std::string GroupOrder(const std::vector<std::string>& keys) const override
+    {
+        return " ORDER BY " + Join(keys, " NULLS FIRST, ") + " NULLS FIRST";
     }
 
     std::string ColumnType(std::string_view type, const std::string& args) const override
@@ -307,12 +321,62 @@ CREATE OR REPLACE FUNCTION zorva_ora.last_day(d timestamp) RETURNS timestamp
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     AS $$ SELECT CAST(date_trunc('month', d) + interval '1 month' - interval '1 day' + (d - date_trunc('day', d)) AS timestamp(0)) $$;
 
+-- INSTR from position p (a negative one counts from the end and searches backwards), the o-th
+-- occurrence; 0 when there is none.
+CREATE OR REPLACE FUNCTION zorva_ora.instr(s text, sub text, p numeric, o numeric DEFAULT 1) RETURNS numeric
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    left_to_find bigint;
+    i bigint;
+    n integer;
+BEGIN
+    IF p IS NULL OR o IS NULL THEN
+        RETURN NULL;
+    END IF;
+    left_to_find := trunc(o);
+    IF left_to_find < 1 THEN
+        RAISE EXCEPTION 'argument is out of range' USING ERRCODE = '22003';
+    END IF;
+    IF s IS NULL OR sub IS NULL THEN
+        RETURN NULL;
+    END IF;
+    IF trunc(p) = 0 THEN
+        RETURN 0;
+    END IF;
+    n := length(sub);
+    i := CASE WHEN p > 0 THEN trunc(p) ELSE length(s) + trunc(p) + 1 END;
+    WHILE i >= 1 AND (p < 0 OR i + n - 1 <= length(s)) LOOP
+        IF i + n - 1 <= length(s) AND substr(s, CAST(i AS integer), n) = sub THEN
+            left_to_find := left_to_find - 1;
+            IF left_to_find = 0 THEN
+                RETURN i;
+            END IF;
+        END IF;
+        i := i + CASE WHEN p > 0 THEN 1 ELSE -1 END;
+    END LOOP;
+    RETURN 0;
+END
+$$;
+
 -- One row for SELECT ... FROM DUAL.
 CREATE OR REPLACE VIEW zorva_ora.dual AS SELECT CAST('X' AS varchar(1)) AS "DUMMY";
 GRANT USAGE ON SCHEMA zorva_ora TO PUBLIC;
 GRANT SELECT ON zorva_ora.dual TO PUBLIC;
+
+-- What tells a database of this system from any other: one row holding the application id that
+-- marks the embedded engine's files too.
+CREATE TABLE IF NOT EXISTS zorva_ora.system (application_id bigint NOT NULL);
+INSERT INTO zorva_ora.system (application_id)
+    SELECT @APPLICATION_ID@ WHERE NOT EXISTS (SELECT FROM zorva_ora.system);
+GRANT SELECT ON zorva_ora.system TO PUBLIC;
 )SQL";
-    return script;
+    static const std::string withId = [] {
+        std::string s = script;
+        const std::string mark = "@APPLICATION_ID@";
+        s.replace(s.find(mark), mark.size(), std::to_string(kSystemApplicationId));
+        return s;
+    }();
+    return withId;
 }
 
 } // namespace zorva::oracle

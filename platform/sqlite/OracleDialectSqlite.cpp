@@ -58,6 +58,8 @@ public:
     }
     // SQLite lets an ON condition name any table written before it.
     std::string CommaJoin(bool) const override { return ", "; }
+    // SQLite groups by sorting on the keys: its groups come out in their order.
+    std::string GroupOrder(const std::vector<std::string>&) const override { return {}; }
     // A unary + keeps the group one expression instead of SQLite splitting WHERE into one long list.
     std::string ConditionGroup(const std::string& conditions) const override
     {

@@ -57,6 +57,7 @@ struct Context {
     bool outerJoinMarks = false; // the ON of a planned outer join: "(+)" allowed
     bool rownum = false;         // a select item of a block without aggregates: ROWNUM allowed
     bool ddl = false;            // DDL: no binds; SYSDATE and USER as the functions of the handle
+    bool numbered = false;       // a derived table whose rows the ROWNUM of the block around numbers
     int depth = 0;               // expressions around this one, against nesting SQLite refuses
 
     Context In(Scope* s) const

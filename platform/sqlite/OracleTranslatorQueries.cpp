@@ -66,6 +66,10 @@ std::string Translator::PrintSelect(Select& q, Context ctx, bool topLevel)
 {
     ctx.outerJoinMarks = false;
     ctx.rownum = false;
+    // Rows numbered in the order they come: an ORDER BY of the query's own decides it, else each
+    // block's.
+    const bool numbered = ctx.numbered && q.orderBy.empty();
+    ctx.numbered = false;
     Scope* parent = ctx.scope;
     std::string sql;
     Scope firstScope;
@@ -75,8 +79,10 @@ std::string Translator::PrintSelect(Select& q, Context ctx, bool topLevel)
         if (i) sql += " " + q.setOps[i - 1] + " ";
         Scope scope;
         scope.parent = parent;
-        sql += PrintCore(q.cores[i], scope, ctx, topLevel && i == 0, q.cores.size() == 1 && q.orderBy.empty(),
-                         limit);
+        Context coreCtx = ctx;
+        coreCtx.numbered = numbered;
+        sql += PrintCore(q.cores[i], scope, coreCtx, topLevel && i == 0,
+                         q.cores.size() == 1 && q.orderBy.empty(), limit);
         if (i == 0) firstScope = std::move(scope);
     }
     if (!q.orderBy.empty()) {
@@ -102,6 +108,8 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
                                   bool limitAllowed, std::optional<std::string>& limitOut)
 {
     if (core.paren) return "SELECT * FROM (" + PrintSelect(*core.paren, ctx, false) + ")";
+    const bool groupsNumbered = ctx.numbered;
+    ctx.numbered = false;
     BuildScope(core, scope);
     JoinPlan plan = PlanJoins(core, scope);
 
@@ -150,6 +158,11 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
     const Context block = ctx.In(&scope);
     Context itemCtx = block;
     itemCtx.rownum = !aggregated;
+    // A ROWNUM here numbers the rows of the derived tables in the order they come.
+    Context fromCtx = ctx;
+    fromCtx.numbered =
+        !aggregated && std::any_of(core.items.begin(), core.items.end(),
+                                   [](const SelectItem& si) { return HasRownum(si.expr.get()); });
     // The result columns' hints, up to a "*" (whose columns are not known here).
     bool hints = topLevel;
     std::string sql = "SELECT ";
@@ -179,7 +192,7 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
         FromItem& f = core.from[idx];
         const auto& item = scope.items[idx];
         if (plan.outer[idx]) {
-            sql += " LEFT JOIN " + FromItemText(f, item, ctx) + " ON ";
+            sql += " LEFT JOIN " + FromItemText(f, item, fromCtx) + " ON ";
             Context onCtx = block;
             onCtx.outerJoinMarks = true;
             std::vector<std::string> on;
@@ -212,7 +225,7 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
                 break;
             }
         }
-        sql += FromItemText(f, item, ctx);
+        sql += FromItemText(f, item, fromCtx);
         if (f.on) sql += " ON " + PrintCondition(*f.on, block);
         first = false;
     }
@@ -229,14 +242,23 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
                         JoinBalanced(std::move(own), " AND ", dialect_) + ")");
     }
     if (!where.empty()) sql += " WHERE " + JoinBalanced(std::move(where), " AND ", dialect_);
+    std::vector<std::string> keys;
     if (!core.groupBy.empty()) {
         sql += " GROUP BY ";
         for (size_t k = 0; k < core.groupBy.size(); ++k) {
             if (k) sql += ", ";
-            sql += PrintExpr(*core.groupBy[k], block);
+            keys.push_back(PrintExpr(*core.groupBy[k], block));
+            sql += keys.back();
         }
     }
     if (core.having) sql += " HAVING " + PrintCondition(*core.having, block);
+    if (groupsNumbered && !keys.empty()) {
+        if (const std::string order = dialect_.GroupOrder(keys); !order.empty()) {
+            sql += order;
+            // A block of a compound takes an ORDER BY of its own only in parentheses.
+            if (!limitAllowed) sql = "(" + sql + ")";
+        }
+    }
     return sql;
 }
 

@@ -62,7 +62,9 @@ std::ostream& operator<<(std::ostream& out, const Result& r)
     return out;
 }
 
-Result RunText(Connection& conn, const std::string& text, const std::map<std::string, Value>& binds)
+// `inOrder`: the rows as they came, for a text whose ORDER BY decides every place.
+Result RunText(Connection& conn, const std::string& text, const std::map<std::string, Value>& binds,
+               bool inOrder = false)
 {
     auto st = conn.Prepare(text);
     for (const std::string& name : st->ParamNames()) {
@@ -80,7 +82,7 @@ Result RunText(Connection& conn, const std::string& text, const std::map<std::st
             out.push_back(Canonical(v));
         r.rows.push_back(std::move(out));
     }
-    std::sort(r.rows.begin(), r.rows.end());
+    if (!inOrder) std::sort(r.rows.begin(), r.rows.end());
     return r;
 }
 
@@ -216,6 +218,51 @@ TEST_F(ModuleTextsOnServer, SessionTextsRunAsTheDataModuleWritesThem)
     del->Execute();
     EXPECT_EQ(del->RowsAffected(), embedded.Exec(remove));
     EXPECT_GE(del->RowsAffected(), 1);
+}
+
+// Found comparing the report's PDFs on both engines: the tax summary numbers its lines with ROWNUM
+// over a UNION ALL of grouped blocks, and the server, grouping by hashing, gave the groups (and so
+// the numbers) in another order than the embedded engine, which gives them by their keys, NULL first.
+TEST_F(ModuleTextsOnServer, RownumNumbersGroupedBlocksInTheSameOrderOnBoth)
+{
+    std::vector<std::string> setup = {"CREATE TABLE ZORVA.ORDEM_TESTE (K NUMBER, J NUMBER, X NUMBER)"};
+    for (int i = 0; i < 60; ++i)
+        setup.push_back("INSERT INTO ZORVA.ORDEM_TESTE VALUES (" +
+                        (i % 7 == 0 ? std::string("NULL") : std::to_string((i * 37) % 23)) + ", " +
+                        std::to_string(i % 3) + ", " + std::to_string(i) + ")");
+    for (const std::string& s : setup) {
+        embedded.Exec(s);
+        server->Prepare(s)->Execute();
+    }
+    // Grouping by hashing, as the server chooses for larger tables.
+    server->RunScript("SET enable_sort = off");
+    const std::string text =
+        "SELECT V.*, ROWNUM N FROM ("
+        "  SELECT K, J, SUM(X) S FROM ZORVA.ORDEM_TESTE GROUP BY K, J"
+        "  UNION ALL"
+        "  SELECT K, NULL, COUNT(*) FROM ZORVA.ORDEM_TESTE WHERE K IS NULL OR K > 15 GROUP BY K"
+        ") V ORDER BY K, N";
+    const Result here = RunText(*embedded.conn, text, {}, true);
+    EXPECT_GT(here.rows.size(), 40u);
+    EXPECT_EQ(RunText(*server, text, {}, true), here);
+    // The tax summary itself, over every invoice.
+    EXPECT_EQ(RunText(*server, test::kQTributacao, {{"NOTA", Value(0.0)}}, true),
+              RunText(*embedded.conn, test::kQTributacao, {{"NOTA", Value(0.0)}}, true));
+}
+
+TEST_F(ModuleTextsOnServer, InstrFindsTheSameOccurrenceOnBoth)
+{
+    // clang-format off
+    const std::string text = "SELECT INSTR('banana', 'an') A, INSTR('banana', 'an', 3) B, INSTR('banana', 'an', 1, 2) C,"
+                             " INSTR('banana', 'an', 1, 3) D, INSTR('banana', 'a', -1) E, INSTR('banana', 'a', -1, 3) F,"
+                             " INSTR('banana', 'an', -3) G, INSTR('banana', 'an', 0) H, INSTR('banana', 'an', 9) I,"
+                             " INSTR(NULL, 'a', 1, 1) J, INSTR('banana', 'a', NULL) K, INSTR(12312, 23, 3) L,"
+                             " INSTR('ação ação', 'ção', 2, 2) M, INSTR('banana', 'a', 2.9, 1.9) N FROM DUAL";
+    // clang-format on
+    const Result here = RunText(*embedded.conn, text, {});
+    EXPECT_EQ(here.rows, (std::vector<std::vector<std::string>>{{"2", "4", "4", "0", "6", "2", "4", "0", "0",
+                                                                 "<null>", "<null>", "0", "7", "2"}}));
+    EXPECT_EQ(RunText(*server, text, {}), here);
 }
 
 } // namespace
