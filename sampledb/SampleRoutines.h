@@ -19,6 +19,11 @@ namespace zorva::sampledb {
 // Registers every routine above (again: the same routines replace themselves).
 void RegisterSampleRoutines();
 
+// The same routines for a PostgreSQL server, in PL/pgSQL, as a script that creates or replaces them
+// in the module's schemas (SampleRoutinesPostgres.cpp); the session's state lives in settings
+// "zorva.*" of the server session.
+const std::string& PostgresRoutinesScript();
+
 // Names of the per-connection session entries the routines keep.
 inline constexpr const char* kSessionCompany = "ZORVA.PKG_ZORVA.EMPRESA";
 inline constexpr const char* kSessionNlsLanguage = "NLS_LANGUAGE";

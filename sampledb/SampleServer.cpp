@@ -1,12 +1,14 @@
 // The sample database on a PostgreSQL server: written into an existing database, in one transaction
 // (the server's DDL is transactional, so a failure or an interrupted run leaves the database as it
 // was): our functions' schema, the module's schemas and tables (the same Oracle DDL as the file,
-// through the driver), the same rows as the file for the same options, and the mark of a sample this
-// program wrote (zorva_ora.sample). A database already holding that mark is replaced, its schemas
-// dropped inside the same transaction; one holding any of the module's schemas without it is refused
-// and left untouched, --force or not: a server's schemas may be anyone's.
+// through the driver), the routines in PL/pgSQL, the role ZORVA_USER, the same rows as the file for
+// the same options, and the mark of a sample this program wrote (zorva_ora.sample). A database
+// already holding that mark is replaced, its schemas dropped inside the same transaction; one holding
+// any of the module's schemas without it is refused and left untouched, --force or not: a server's
+// schemas may be anyone's.
 #include "sampledb/SampleWriting.h"
 
+#include "sampledb/SampleRoutines.h"
 #include "sampledb/SampleSchema.h"
 
 #include "platform/core/Exceptions.h"
@@ -93,6 +95,45 @@ void ClearForSample(PgConnection& server, const std::string& shown)
                            false);
     }
     server.RunScript("DROP SCHEMA " + names + " CASCADE");
+}
+
+// The role the module enables with its password: made when the cluster lacks it (roles are the
+// cluster's, shared by its databases), given the rights the module needs here, granted to the login
+// that runs this, and its password stored for SET ROLE ... IDENTIFIED BY to check.
+void GrantRole(PgConnection& server, const std::string& password)
+{
+    const oracle::Dialect& pg = oracle::PostgresDialect();
+    const std::string role = pg.Ident("ZORVA_USER");
+    std::string grants;
+    for (const std::string& schema : ModuleSchemas()) {
+        const std::string s = pg.Ident(schema);
+        grants += "GRANT USAGE ON SCHEMA " + s + " TO " + role + "; GRANT SELECT ON ALL TABLES IN SCHEMA " +
+                  s + " TO " + role + "; GRANT EXECUTE ON ALL ROUTINES IN SCHEMA " + s + " TO " + role + "; ";
+    }
+    // What the module writes: the session's hand-off rows and the accounting inconsistencies.
+    grants += "GRANT INSERT, DELETE ON " + pg.Table("ZORVA.ZORVA_SESSION") + ", " +
+              pg.Table("ZORVA_FIS.INCONSISTENCIA_CONTABILIZACAO") + " TO " + role;
+    try {
+        server.RunScript("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_catalog.pg_roles WHERE rolname = "
+                         "'ZORVA_USER') THEN CREATE ROLE " +
+                         role + " NOLOGIN; END IF; END $$");
+        // From PostgreSQL 16 the login takes the role's rights only once it is set, as Oracle's
+        // password-protected role; before, a member inherits them unless the login is NOINHERIT.
+        server.RunScript(
+            "DO $$ BEGIN EXECUTE 'GRANT " + role +
+            " TO ' || quote_ident(session_user) || CASE WHEN "
+            "current_setting('server_version_num')::integer >= 160000 THEN ' WITH INHERIT FALSE' "
+            "ELSE '' END; END $$");
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(
+            "the role ZORVA_USER could not be created or granted to this login (a login with "
+            "CREATEROLE does it, or the server's administrator: CREATE ROLE \"ZORVA_USER\" "
+            "NOLOGIN; GRANT \"ZORVA_USER\" TO the login): " +
+                e.Message(),
+            e.NativeCode());
+    }
+    server.RunScript(grants);
+    StoreRolePassword(server, "ZORVA_USER", password);
 }
 
 void MarkAsSample(PgConnection& server, const SampleOptions& options)
@@ -188,6 +229,8 @@ SampleCounts CreateSampleOnServer(const SampleOptions& options)
         for (const std::string& schema : ModuleSchemas())
             server.RunScript("CREATE SCHEMA " + oracle::PostgresDialect().Ident(schema));
         CreateSchema(server);
+        server.RunScript(PostgresRoutinesScript());
+        GrantRole(server, options.RolePassword);
         if (!options.Empty) counts = WriteSampleRows(server, options.GeneratorKey, options.Invoices);
         MarkAsSample(server, options);
         server.Commit();

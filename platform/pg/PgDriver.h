@@ -86,6 +86,11 @@ private:
     bool ownSnapshot_ = false;
 };
 
+// Stores (or replaces) the password of `role` in the database of `connection` (the table
+// zorva_ora.role_keys of oracle::PostgresSupportSchema), for SET ROLE ... IDENTIFIED BY to check: only
+// a key derived from it (salted PBKDF2-HMAC-SHA256, then as SCRAM keeps it) is sent and kept.
+void StoreRolePassword(PgConnection& connection, const std::string& role, const std::string& password);
+
 class PgDriver : public Driver {
 public:
     std::string Name() const override { return "POSTGRESQL"; }

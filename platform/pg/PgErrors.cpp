@@ -40,6 +40,7 @@ const StateCode kStates[] = {
     {"22008", 1861,  "literal does not match format string"},
     {"22003", 1426,  "numeric overflow"},
     {"22012", 1476,  "divisor is equal to zero"},
+    {"22023", 6502,  "PL/SQL: numeric or value error"},
     {"22001", 12899, "value too large for column"},
     {"21000", 1427,  "single-row subquery returns more than one row"},
     {"55P03", 54,    "resource busy and acquire with NOWAIT specified or timeout expired"},

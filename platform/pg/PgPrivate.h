@@ -232,6 +232,11 @@ EDatabaseError ConnectionError(const PGconn* conn, bool connecting);
 // "ORA-nnnnn: text", the technical text on the next line when there is one.
 EDatabaseError OracleError(int ora, const std::string& text, const std::string& technical);
 
+// Checks the password of `role` on the server before SET ROLE (PgRoles.cpp): nothing to check for a
+// role without a password there when none is given; ORA-01919 when one is given for such a role,
+// ORA-01979 when it is missing or wrong. No error holds the password.
+void CheckRolePassword(PGconn* conn, const std::string& role, const std::string& password);
+
 // A value as libpq's text for a parameter of the given kind; `binary` says whether it goes as bytes.
 struct ParamText {
     Oid type = 0; // 0: the server decides

@@ -159,15 +159,12 @@ bool PgStatement::TranslateNow(const std::string& sql, bool readOnly)
         text_ = "ROLLBACK";
         break;
     case oracle::Step::SetRole:
-        // The server checks the login user's membership of the role. A role's password has nowhere
-        // to be checked on the server yet, and a password that nothing checks is refused, never
-        // taken as given.
-        if (!step.password.empty())
-            throw pg::OracleError(1979,
-                                  "the password of role " + step.role + " cannot be checked on this server",
-                                  ""); // never the text: it holds the password
+        // The role's password, when it has one in this database, is checked now, without sending it
+        // (PgRoles.cpp); the server then checks the login user's membership of the role.
+        pg::CheckRolePassword(impl_->conn, step.role, step.password);
         text_ = "SET ROLE " + oracle::PostgresDialect().Ident(step.role);
-        break;
+        verb_ = FirstWord(text_);
+        return false; // checked at each preparation, never kept
     case oracle::Step::CreateRole:
         // Never the text in the error: it holds the password.
         throw pg::OracleError(6550, "PLS-00103: this statement does not run on this server", "");

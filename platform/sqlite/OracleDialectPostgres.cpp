@@ -369,6 +369,87 @@ CREATE TABLE IF NOT EXISTS zorva_ora.system (application_id bigint NOT NULL);
 INSERT INTO zorva_ora.system (application_id)
     SELECT @APPLICATION_ID@ WHERE NOT EXISTS (SELECT FROM zorva_ora.system);
 GRANT SELECT ON zorva_ora.system TO PUBLIC;
+
+-- Roles enabled with a password (SET ROLE name IDENTIFIED BY password). A role's password is kept as
+-- the embedded engine keeps it, salted and iterated (PBKDF2-HMAC-SHA256), and one step further as a
+-- SCRAM server keeps it: stored_key = SHA-256(HMAC(salted password, 'Client Key')), so that neither
+-- the table nor anything sent to the server lets anyone enable the role without the password. The
+-- client asks for a challenge (the salt, the iterations and a fresh random nonce), derives the key
+-- from the password itself and answers with client key XOR HMAC(stored_key, nonce): the password
+-- never reaches the server, its log or an error, and an answer is good for one challenge only. Only
+-- the owner reads the tables; the two functions run with the owner's rights.
+CREATE TABLE IF NOT EXISTS zorva_ora.role_keys (
+    role       text PRIMARY KEY,
+    salt       bytea NOT NULL,
+    iterations integer NOT NULL,
+    stored_key bytea NOT NULL);
+REVOKE ALL ON zorva_ora.role_keys FROM PUBLIC;
+CREATE TABLE IF NOT EXISTS zorva_ora.role_challenges (
+    pid   integer PRIMARY KEY,
+    role  text NOT NULL,
+    nonce bytea NOT NULL);
+REVOKE ALL ON zorva_ora.role_challenges FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION zorva_ora.hmac_sha256(k bytea, message bytea) RETURNS bytea
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    inner_pad bytea;
+    outer_pad bytea;
+BEGIN
+    IF length(k) > 64 THEN
+        k := sha256(k);
+    END IF;
+    k := k || decode(repeat('00', 64 - length(k)), 'hex');
+    inner_pad := k;
+    outer_pad := k;
+    FOR i IN 0..63 LOOP
+        inner_pad := set_byte(inner_pad, i, get_byte(k, i) # 54);
+        outer_pad := set_byte(outer_pad, i, get_byte(k, i) # 92);
+    END LOOP;
+    RETURN sha256(outer_pad || sha256(inner_pad || message));
+END $$;
+
+-- The role's salt and iterations and a nonce for this session, or no row when the role has no
+-- password here.
+CREATE OR REPLACE FUNCTION zorva_ora.role_challenge(role_name text)
+    RETURNS TABLE (salt bytea, iterations integer, nonce bytea)
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    keys record;
+    fresh bytea;
+BEGIN
+    SELECT k.salt, k.iterations INTO keys FROM zorva_ora.role_keys k WHERE k.role = role_name;
+    IF NOT FOUND THEN
+        RETURN;
+    END IF;
+    fresh := decode(replace(gen_random_uuid()::text || gen_random_uuid()::text, '-', ''), 'hex');
+    INSERT INTO zorva_ora.role_challenges AS c (pid, role, nonce) VALUES (pg_backend_pid(), role_name, fresh)
+        ON CONFLICT (pid) DO UPDATE SET role = EXCLUDED.role, nonce = EXCLUDED.nonce;
+    RETURN QUERY SELECT keys.salt, keys.iterations, fresh;
+END $$;
+
+-- Whether `proof` answers this session's challenge for the role; the challenge is used up either way.
+CREATE OR REPLACE FUNCTION zorva_ora.role_verify(role_name text, proof bytea) RETURNS boolean
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    challenge bytea;
+    stored bytea;
+    signature bytea;
+    client_key bytea;
+BEGIN
+    DELETE FROM zorva_ora.role_challenges c WHERE c.pid = pg_backend_pid() AND c.role = role_name
+        RETURNING c.nonce INTO challenge;
+    SELECT k.stored_key INTO stored FROM zorva_ora.role_keys k WHERE k.role = role_name;
+    IF challenge IS NULL OR stored IS NULL OR proof IS NULL OR length(proof) <> 32 THEN
+        RETURN false;
+    END IF;
+    signature := zorva_ora.hmac_sha256(stored, challenge);
+    client_key := proof;
+    FOR i IN 0..31 LOOP
+        client_key := set_byte(client_key, i, get_byte(proof, i) # get_byte(signature, i));
+    END LOOP;
+    RETURN sha256(client_key) = stored;
+END $$;
 )SQL";
     static const std::string withId = [] {
         std::string s = script;

@@ -325,9 +325,10 @@ TEST_F(PgDriverTest, AServerThatGoesAwayInTheMiddleOfARunIsAClearError)
     db.Close();
 }
 
-// A role's password has nowhere to be checked on the server: SET ROLE ... IDENTIFIED BY is refused
-// instead of taken as given, and no error shows the password.
-TEST_F(PgDriverTest, ARolePasswordThatCannotBeCheckedIsRefusedAndNeverShown)
+// A password given for a role that has none in this database is refused as for an unknown role,
+// never taken as given, and no error shows the password (the checks of a role with one are
+// tests/sampledb/SampleOnServerTest.cpp's).
+TEST_F(PgDriverTest, ARolePasswordWithNothingToCheckItIsRefusedAndNeverShown)
 {
     for (const char* sql : {"set role zorva_user identified by \"S3cret-pw\"",
                             "begin set role zorva_user identified by \"S3cret-pw\"; null; end;",
@@ -344,7 +345,7 @@ TEST_F(PgDriverTest, ARolePasswordThatCannotBeCheckedIsRefusedAndNeverShown)
         Exec("set role zorva_user identified by \"S3cret-pw\"");
         FAIL();
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.NativeCode(), 1979);
+        EXPECT_EQ(e.NativeCode(), 1919);
     }
 }
 
