@@ -183,8 +183,15 @@ void PgConnection::BeginSnapshot()
     if (!ownSnapshot_) return;
     try {
         impl_->Forget();
+        // A query opened before the snapshot whose rows still arrive (a report's main query, opened
+        // before the print begins) runs again inside it from the row its reader stands on, read
+        // forward through a cursor like the others, instead of being read whole into memory first.
+        PgStatement* reading = impl_->streaming;
+        std::int64_t handed = 0;
+        if (reading && !reading->StopForSnapshot(handed)) reading = nullptr;
         impl_->Command("BEGIN ISOLATION LEVEL REPEATABLE READ");
         impl_->snapshot = true;
+        if (reading) reading->ResumeInSnapshot(handed);
     } catch (...) {
         snapshotDepth_ = 0;
         ownSnapshot_ = false;

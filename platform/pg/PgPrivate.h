@@ -158,6 +158,12 @@ public:
 
     // Reads every row still to come into the statement's own buffer (the connection is wanted).
     void ReadRest();
+    // A query run outside any transaction whose rows still arrive, when a snapshot begins: stops
+    // the run (false when this is no such query) and gives the rows its reader has had; then runs
+    // it again inside the snapshot, through a cursor, from that row on. A failure is raised at the
+    // reader's next row.
+    bool StopForSnapshot(std::int64_t& handed);
+    void ResumeInSnapshot(std::int64_t handed);
 
 private:
     friend class PgPrefetch;
@@ -216,6 +222,7 @@ private:
     bool running_ = false;                // rows may still arrive from the server
     bool savepoint_ = false;              // the run is inside a savepoint of its own
     std::int64_t rowsAffected_ = 0;
+    std::int64_t handed_ = 0;               // rows handed to the reader in this run
     std::uint64_t run_ = 0;                 // counts the runs (a follower's source is one run)
     bool source_ = false;                   // this run is a reading query others may follow
     std::deque<std::vector<Value>> recent_; // a source's last rows handed out, newest last

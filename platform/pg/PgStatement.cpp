@@ -697,7 +697,36 @@ bool PgStatement::Fetch(std::vector<Value>& row)
     }
     row = std::move(rows_.front());
     rows_.pop_front();
+    ++handed_;
     return true;
+}
+
+bool PgStatement::StopForSnapshot(std::int64_t& handed)
+{
+    if (!running_ || !(verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES")) return false;
+    handed = handed_;
+    Reset();
+    return true;
+}
+
+void PgStatement::ResumeInSnapshot(std::int64_t handed)
+{
+    try {
+        columns_.clear();
+        columnTypes_.clear();
+        ++run_;
+        handed_ = 0;
+        OpenCursor();
+        // The rows its reader already has, read again and dropped (they are the reader's last rows,
+        // which a follower's values come from).
+        std::vector<Value> row;
+        while (handed_ < handed && Fetch(row)) {
+        }
+    } catch (...) {
+        // Raised where the reader asks for its next row.
+        rows_.clear();
+        pendingError_ = std::current_exception();
+    }
 }
 
 void PgStatement::ReadRest()

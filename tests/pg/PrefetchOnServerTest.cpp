@@ -138,6 +138,38 @@ TEST_F(PrefetchOnServer, RunsWithValuesOfTheRowsReadGiveWhatEachRunGivesAlone)
     EXPECT_LT(trips, runs / 4) << trips << " round trips for " << runs << " runs";
 }
 
+// A report opens its main query, then begins its snapshot when the print starts.
+TEST_F(PrefetchOnServer, AQueryOpenedBeforeTheSnapshotReadsOnInsideItFromWhereItsReaderStands)
+{
+    auto expected = alone->PrepareNative(kReader);
+    const Outcome all = RunOnce(*expected, {});
+    ASSERT_EQ(all.rows.size(), 1350u);
+
+    auto main = reader->PrepareNative(kReader);
+    main->Execute();
+    std::vector<std::vector<Value>> got;
+    std::vector<Value> row;
+    for (int i = 0; i < 2 && main->Fetch(row); ++i)
+        got.push_back(row);
+    reader->BeginSnapshot();
+    // Rows committed from now on are not seen.
+    alone->Prepare("INSERT INTO ZORVA_MAT.NOTA_ENTRADA_CUSTO VALUES (1, 700, 500, 5)")->Execute();
+    auto custo = reader->Prepare(test::kQNotaEntradaCusto);
+    auto fresh = alone->Prepare(test::kQNotaEntradaCusto);
+    const Outcome before = RunOnce(*fresh, {{"NOTA", Value(1.0)}});
+    const std::uint64_t trips = PgRoundTrips();
+    size_t differ = 0;
+    while (main->Fetch(row)) {
+        got.push_back(row);
+        const Outcome o = RunOnce(*custo, {{"NOTA", row.at(0)}});
+        if (row.at(0) == Value(std::int64_t{1})) differ += o.rows.size() + 1 == before.rows.size() ? 0 : 1;
+    }
+    EXPECT_LT(PgRoundTrips() - trips, 100u); // read forward inside the snapshot, its runs fetched ahead
+    reader->EndSnapshot();
+    EXPECT_EQ(got, all.rows);
+    EXPECT_EQ(differ, 0u);
+}
+
 TEST_F(PrefetchOnServer, ARunRepeatedInASnapshotIsAnsweredFromTheFirstUnlessItsFunctionsGiveAnotherValue)
 {
     reader->RunScript("CREATE SEQUENCE zorva_prefetch_seq");
