@@ -100,6 +100,8 @@ struct ProcessRun {
     bool ok = false;
 };
 
+pid_t runningChild = 0; // the run in progress, ended with the bench
+
 ProcessRun Spawn(const std::vector<std::string>& args)
 {
     int fds[2];
@@ -118,6 +120,7 @@ ProcessRun Spawn(const std::vector<std::string>& args)
         execv(argv[0], argv.data());
         _exit(127);
     }
+    runningChild = pid;
     close(fds[1]);
     char buffer[4096];
     ssize_t n;
@@ -127,6 +130,7 @@ ProcessRun Spawn(const std::vector<std::string>& args)
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    runningChild = 0;
     run.wall = std::chrono::duration<double>(Clock::now() - start).count();
     run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -168,12 +172,17 @@ std::string AddressKey(const std::string& address, const std::string& key)
     return "";
 }
 
-// The throwaway cluster, stopped at every way out this process has: a return from main, exit, and
-// the signals that end a run from the terminal.
+// The throwaway cluster and the bench's folder, gone at every way out this process has: a return
+// from main, exit, and the signals that end a run from the terminal (which end the run in progress).
 std::string clusterRoot;
+fs::path benchFolder;
 
-void StopCluster()
+void CleanUp()
 {
+    if (!benchFolder.empty()) {
+        std::error_code ignored;
+        fs::remove_all(std::exchange(benchFolder, fs::path()), ignored);
+    }
     if (clusterRoot.empty()) return;
     const std::string root = std::exchange(clusterRoot, std::string());
     Shell("bash '" ZORVA_SOURCE_DIR "/scripts/pg.sh' stop '" + root + "' >/dev/null 2>&1");
@@ -181,7 +190,11 @@ void StopCluster()
 
 void OnSignal(int signal)
 {
-    std::exit(128 + signal); // runs StopCluster (atexit)
+    if (runningChild > 0) {
+        kill(runningChild, SIGTERM);
+        waitpid(runningChild, nullptr, 0);
+    }
+    std::exit(128 + signal); // runs CleanUp (atexit)
 }
 
 // The round trips of a run, from the child's line.
@@ -213,15 +226,12 @@ int Parent(int invoices, int rounds)
     const std::string self = SelfPath();
     const std::string zorva = fs::path(self).parent_path() / "zorva";
     const fs::path folder = fs::temp_directory_path() / ("server_report_bench." + std::to_string(getpid()));
-    fs::create_directories(folder);
-    struct Cleanup {
-        fs::path folder;
-        ~Cleanup() { fs::remove_all(folder); }
-    } cleanup{folder};
-
-    std::atexit(StopCluster);
+    std::atexit(CleanUp);
     for (int s : {SIGINT, SIGTERM, SIGHUP})
         signal(s, OnSignal);
+    benchFolder = folder;
+    fs::create_directories(folder);
+
     const std::string started = Shell("bash '" ZORVA_SOURCE_DIR "/scripts/pg.sh' start");
     clusterRoot = LineValue(started, "PGROOT");
     const std::string address = LineValue(started, "PG");
