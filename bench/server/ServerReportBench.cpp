@@ -29,11 +29,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -197,6 +199,36 @@ void OnSignal(int signal)
     std::exit(128 + signal); // runs CleanUp (atexit)
 }
 
+// CPU seconds the cluster has spent so far: the postmaster's own and those of its ended children
+// (each run's server process ends with its connection). 0 when /proc cannot tell.
+double ServerCpu()
+{
+    std::ifstream pidFile(clusterRoot + "/data/postmaster.pid");
+    std::string pid;
+    if (!std::getline(pidFile, pid)) return 0;
+    std::ifstream statFile("/proc/" + pid + "/stat");
+    std::string stat;
+    if (!std::getline(statFile, stat)) return 0;
+    // Fields after the command's closing parenthesis: state is the 3rd; utime, stime, cutime and
+    // cstime the 14th to the 17th.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    for (size_t at = close + 2; at < stat.size();) {
+        const size_t end = std::min(stat.find(' ', at), stat.size());
+        fields.push_back(stat.substr(at, end - at));
+        at = end + 1;
+    }
+    if (fields.size() < 15) return 0;
+    long long ticks = 0;
+    for (size_t k = 11; k <= 14; ++k) {
+        long long v = 0;
+        std::from_chars(fields[k].data(), fields[k].data() + fields[k].size(), v);
+        ticks += v;
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // The round trips of a run, from the child's line.
 double RoundTrips(const std::string& out)
 {
@@ -216,9 +248,9 @@ std::string RolePassword()
 }
 
 struct Variant {
-    const char* name;
+    const char* name = "";
     std::string db;
-    std::vector<double> wall, cpu, peakMb, trips;
+    std::vector<double> wall, cpu, serverCpu, peakMb, trips;
 };
 
 int Parent(int invoices, int rounds)
@@ -260,26 +292,40 @@ int Parent(int invoices, int rounds)
         std::printf("sample of %d invoices %s: %s s\n", invoices, out == file ? "as a file" : "on the server",
                     DotFixed(std::chrono::duration<double>(Clock::now() - start).count(), 1).c_str());
     }
+    // The statistics an office's server keeps (autovacuum would gather them in the middle of a run).
+    {
+        const auto start = Clock::now();
+        zorva::PgConnection(address + " dbname=" + kDatabase, "", "").RunScript("VACUUM ANALYZE");
+        std::printf("VACUUM ANALYZE on the server: %s s\n",
+                    DotFixed(std::chrono::duration<double>(Clock::now() - start).count(), 1).c_str());
+    }
     std::fflush(stdout);
 
     zorva::bench::DelayRelay relay(socketDir + "/.s.PGSQL." + port, kDelayMs);
-    std::vector<Variant> variants = {
-        {"embedded", file, {}, {}, {}, {}},
-        {"pg_socket", socketUri, {}, {}, {}, {}},
-        {"pg_relay",
-         "postgresql://" + user + "@127.0.0.1:" + std::to_string(relay.Port()) + "/" + kDatabase +
-             "?sslmode=disable",
-         {},
-         {},
-         {},
-         {}},
-    };
+    const std::string relayUri = "postgresql://" + user + "@127.0.0.1:" + std::to_string(relay.Port()) + "/" +
+                                 kDatabase + "?sslmode=disable";
+    std::vector<Variant> variants(3);
+    variants[0].name = "embedded";
+    variants[0].db = file;
+    variants[1].name = "pg_socket";
+    variants[1].db = socketUri;
+    variants[2].name = "pg_relay";
+    variants[2].db = relayUri;
     const std::string pdf = (folder / "report.pdf").string();
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d:", round + 1);
         for (size_t k = 0; k < variants.size(); ++k) {
             Variant& v = variants[(k + static_cast<size_t>(round)) % variants.size()];
+            const double server = ServerCpu();
             const ProcessRun run = Spawn({self, "--child-db", v.db, "--child-pdf", pdf});
+            // The server process ends a moment after its client: wait for the postmaster to count it.
+            double serverAfter = ServerCpu();
+            for (int wait = 0; wait < 20 && &v != &variants[0]; ++wait) {
+                usleep(50000);
+                const double now = ServerCpu();
+                if (now == serverAfter && wait >= 2) break;
+                serverAfter = now;
+            }
             fs::remove(pdf);
             if (!run.ok) {
                 std::fprintf(stderr, "\nserver_report_bench: the report on %s failed\n%s", v.name,
@@ -288,33 +334,38 @@ int Parent(int invoices, int rounds)
             }
             v.wall.push_back(run.wall);
             v.cpu.push_back(run.cpu);
+            v.serverCpu.push_back(&v == &variants[0] ? 0.0 : serverAfter - server);
             v.peakMb.push_back(run.peakMb);
             v.trips.push_back(RoundTrips(run.out));
-            std::printf(" %s %s s wall, %s s CPU, %s MB, %s round trips;", v.name,
+            std::printf(" %s %s s wall, %s s CPU (server %s s), %s MB, %s round trips;", v.name,
                         DotFixed(run.wall, 2).c_str(), DotFixed(run.cpu, 2).c_str(),
-                        DotFixed(run.peakMb, 1).c_str(), DotFixed(v.trips.back(), 0).c_str());
+                        DotFixed(v.serverCpu.back(), 2).c_str(), DotFixed(run.peakMb, 1).c_str(),
+                        DotFixed(v.trips.back(), 0).c_str());
             std::fflush(stdout);
         }
         std::printf("\n");
     }
 
-    std::printf("\n%d invoices, medians of %d rounds (CPU: the report's process, not the server's):\n",
+    std::printf("\n%d invoices, medians of %d rounds (CPU: the report's process; server: the cluster's):\n",
                 invoices, rounds);
     double peak = 0;
     for (const Variant& v : variants) {
-        std::printf("  %-9s %s s wall, %s s CPU, peak %s MB, %s round trips\n", v.name,
+        std::printf("  %-9s %s s wall, %s s CPU, server %s s CPU, peak %s MB, %s round trips\n", v.name,
                     DotFixed(Median(v.wall), 2).c_str(), DotFixed(Median(v.cpu), 2).c_str(),
-                    DotFixed(Median(v.peakMb), 1).c_str(), DotFixed(Median(v.trips), 0).c_str());
+                    DotFixed(Median(v.serverCpu), 2).c_str(), DotFixed(Median(v.peakMb), 1).c_str(),
+                    DotFixed(Median(v.trips), 0).c_str());
         if (&v != &variants[0]) peak = std::max(peak, *std::max_element(v.peakMb.begin(), v.peakMb.end()));
     }
     const double embedded = Median(variants[0].wall);
     std::printf(
         "invoices=%d embedded_wall=%s pg_socket_wall=%s pg_relay_wall=%s embedded_cpu=%s pg_socket_cpu=%s "
-        "pg_relay_cpu=%s pg_ratio_socket=%s pg_ratio_relay=%s round_trips_per_invoice=%s "
+        "pg_relay_cpu=%s pg_socket_server_cpu=%s pg_ratio_socket=%s pg_ratio_relay=%s "
+        "round_trips_per_invoice=%s "
         "pg_report_peak_mb=%s\n",
         invoices, DotFixed(embedded, 2).c_str(), DotFixed(Median(variants[1].wall), 2).c_str(),
         DotFixed(Median(variants[2].wall), 2).c_str(), DotFixed(Median(variants[0].cpu), 2).c_str(),
         DotFixed(Median(variants[1].cpu), 2).c_str(), DotFixed(Median(variants[2].cpu), 2).c_str(),
+        DotFixed(Median(variants[1].serverCpu), 2).c_str(),
         DotFixed(Median(variants[1].wall) / embedded, 2).c_str(),
         DotFixed(Median(variants[2].wall) / embedded, 2).c_str(),
         DotFixed(Median(variants[2].trips) / invoices, 3).c_str(), DotFixed(peak, 1).c_str());
