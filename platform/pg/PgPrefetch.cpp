@@ -325,6 +325,7 @@ bool PgPrefetch::Stable(const std::string& text)
 {
     const auto known = stable_.find(text);
     if (known != stable_.end()) return known->second;
+    impl_.FreeConnection();
     // Rows that lock, or functions that give another value at each call or write (nextval, random,
     // a routine of the user's declared VOLATILE), make a run unlike any other: such a text runs
     // each time. The names called are looked up among the server's functions, overloads and

@@ -544,20 +544,41 @@ void PgStatement::RunInSavepoint()
 
 void PgStatement::FetchChunk()
 {
+    SendChunk();
+    ReceiveChunk();
+}
+
+void PgStatement::SendChunk()
+{
     impl_->CheckOpen();
     impl_->FreeConnection();
-    PGconn* conn = impl_->conn;
     // One round trip: the chunk inside a savepoint of its own, so a failure in the middle of the rows
     // leaves the transaction usable.
     std::string sql = "SAVEPOINT zorva_statement; " + impl_->TakePending() + "FETCH FORWARD " +
                       std::to_string(kChunkRows) + " FROM " + cursor_ + "; RELEASE SAVEPOINT zorva_statement";
     savepoint_ = true;
+    pg::CountRoundTrip();
+    chunkSent_ = PQsendQuery(impl_->conn, sql.c_str()) != 0;
+    chunkAhead_ = true;
+}
+
+void PgStatement::FetchAhead()
+{
+    SendChunk();
+    // Whatever wants the connection first takes the chunk in (ReadRest).
+    impl_->streaming = this;
+    impl_->runInTransaction = true;
+}
+
+void PgStatement::ReceiveChunk()
+{
+    chunkAhead_ = false;
+    if (impl_->streaming == this) impl_->streaming = nullptr;
+    PGconn* conn = impl_->conn;
     int received = 0;
     std::exception_ptr error;
-    pg::CountRoundTrip();
-    const bool sent = PQsendQuery(conn, sql.c_str());
-    if (!sent) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
-    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+    if (!chunkSent_) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
+    while (PGresult* result = chunkSent_ ? PQgetResult(conn) : nullptr) {
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_TUPLES_OK) {
             if (columns_.empty()) Describe(result);
@@ -678,12 +699,18 @@ bool PgStatement::Fetch(std::vector<Value>& row)
             pendingError_ = nullptr;
             std::rethrow_exception(error);
         }
-        if (!cursor_.empty()) {
+        if (chunkAhead_) {
+            ReceiveChunk();
+            if (rows_.empty()) return false;
+        } else if (!cursor_.empty()) {
             FetchChunk();
             if (rows_.empty()) return false;
         } else if (!running_ || !ReadResult()) {
             return false;
         }
+        // A query others follow asks for its next chunk now, and the server prepares it while this
+        // one is read.
+        if (source_ && !cursor_.empty()) FetchAhead();
     }
     if (source_) {
         // The rows its followers' values may come from.
@@ -732,6 +759,7 @@ void PgStatement::ResumeInSnapshot(std::int64_t handed)
 void PgStatement::ReadRest()
 {
     try {
+        if (chunkAhead_) ReceiveChunk();
         while (running_)
             ReadResult();
     } catch (...) {
@@ -742,6 +770,23 @@ void PgStatement::ReadRest()
 void PgStatement::Reset()
 {
     if (source_) impl_->prefetch.SourceClosed(*this);
+    if (chunkAhead_) {
+        // The chunk asked for ahead is read and dropped.
+        chunkAhead_ = false;
+        if (impl_->streaming == this) impl_->streaming = nullptr;
+        bool failed = false;
+        while (PGresult* result = chunkSent_ && impl_->conn ? PQgetResult(impl_->conn) : nullptr) {
+            failed = failed || PQresultStatus(result) == PGRES_FATAL_ERROR;
+            PQclear(result);
+        }
+        if (failed) {
+            cursor_.clear();
+            keepsName_ = true;
+        } else {
+            savepoint_ = false; // released by the request itself
+        }
+        EndRun(failed);
+    }
     rows_.clear();
     pendingError_ = nullptr;
     if (!cursor_.empty()) {

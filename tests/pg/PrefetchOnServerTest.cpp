@@ -170,6 +170,28 @@ TEST_F(PrefetchOnServer, AQueryOpenedBeforeTheSnapshotReadsOnInsideItFromWhereIt
     EXPECT_EQ(differ, 0u);
 }
 
+// Its next chunk is asked for while a chunk is read: a reader that stops early drops it.
+TEST_F(PrefetchOnServer, AReaderThatStopsEarlyLeavesTheConnectionAsItWas)
+{
+    reader->BeginSnapshot();
+    auto main = reader->PrepareNative(kReader);
+    main->Execute();
+    std::vector<Value> row;
+    for (int i = 0; i < 600; ++i)
+        ASSERT_TRUE(main->Fetch(row));
+    main->Reset();
+    const Outcome company = RunOnce(*reader->Prepare("SELECT RAZAO_SOCIAL FROM ZORVA_FIS.EMPRESA ORDER BY 1"), {});
+    EXPECT_EQ(company.error, "");
+    EXPECT_FALSE(company.rows.empty());
+    // And read again, all of it.
+    main->Execute();
+    size_t rows = 0;
+    while (main->Fetch(row))
+        ++rows;
+    EXPECT_EQ(rows, 1350u);
+    reader->EndSnapshot();
+}
+
 TEST_F(PrefetchOnServer, ARunRepeatedInASnapshotIsAnsweredFromTheFirstUnlessItsFunctionsGiveAnotherValue)
 {
     reader->RunScript("CREATE SEQUENCE zorva_prefetch_seq");
