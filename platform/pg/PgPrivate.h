@@ -229,10 +229,11 @@ private:
     bool running_ = false;                // rows may still arrive from the server
     bool savepoint_ = false;              // the run is inside a savepoint of its own
     std::int64_t rowsAffected_ = 0;
-    std::int64_t handed_ = 0;               // rows handed to the reader in this run
-    std::uint64_t run_ = 0;                 // counts the runs (a follower's source is one run)
-    bool source_ = false;                   // this run is a reading query others may follow
-    std::deque<std::vector<Value>> recent_; // a source's last rows handed out, newest last
+    std::int64_t handed_ = 0;                    // rows handed to the reader in this run
+    std::vector<std::vector<Value>> handedRows_; // the first of them, outside a transaction
+    std::uint64_t run_ = 0;                      // counts the runs (a follower's source is one run)
+    bool source_ = false;                        // this run is a reading query others may follow
+    std::deque<std::vector<Value>> recent_;      // a source's last rows handed out, newest last
 };
 
 namespace pg {
