@@ -15,6 +15,7 @@ std::vector<std::vector<std::string>> Ask(PGconn* conn, const char* sql, std::ve
     std::vector<const char*> values;
     for (const std::string& p : params)
         values.push_back(p.c_str());
+    pg::CountRoundTrip();
     PGresult* result =
         PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
     if (PQresultStatus(result) != PGRES_TUPLES_OK) {

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 
+#include <atomic>
 #include <utility>
 
 namespace zorva {
@@ -46,6 +47,7 @@ void PgConnection::Impl::Command(const std::string& sql)
     FreeConnection();
     // Out of a transaction no cursor is left to close: the end of the last one closed them all.
     if (PQtransactionStatus(conn) == PQTRANS_IDLE) pendingCloses.clear();
+    pg::CountRoundTrip();
     PGresult* result = PQexec(conn, sql.c_str());
     const ExecStatusType status = PQresultStatus(result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
@@ -59,13 +61,22 @@ void PgConnection::Impl::Command(const std::string& sql)
     throw error;
 }
 
+void PgConnection::Impl::Forget()
+{
+    prefetch.Forget();
+    translations.clear();
+}
+
 void PgConnection::Impl::Disconnect()
 {
     if (conn) PQfinish(conn);
     conn = nullptr;
     streaming = nullptr;
     prepared.clear();
+    declared.clear();
     pendingCloses.clear();
+    Forget();
+    snapshot = false;
 }
 
 PgConnection::PgConnection(const std::string& conninfo, const std::string& user, const std::string& password)
@@ -125,6 +136,7 @@ std::unique_ptr<Statement> PgConnection::PrepareNative(const std::string& sql)
 
 void PgConnection::RunScript(const std::string& sql)
 {
+    impl_->Forget();
     impl_->Command(sql);
 }
 
@@ -145,16 +157,22 @@ std::string PgConnection::UserName() const
 
 void PgConnection::StartTransaction()
 {
+    impl_->Forget();
+    impl_->snapshot = false;
     impl_->Command("BEGIN");
 }
 
 void PgConnection::Commit()
 {
+    impl_->Forget();
+    impl_->snapshot = false;
     impl_->Command("COMMIT");
 }
 
 void PgConnection::Rollback()
 {
+    impl_->Forget();
+    impl_->snapshot = false;
     impl_->Command("ROLLBACK");
 }
 
@@ -164,7 +182,16 @@ void PgConnection::BeginSnapshot()
     ownSnapshot_ = !InTransaction();
     if (!ownSnapshot_) return;
     try {
+        impl_->Forget();
+        // A query opened before the snapshot whose rows still arrive (a report's main query, opened
+        // before the print begins) runs again inside it from the row its reader stands on, read
+        // forward through a cursor like the others, instead of being read whole into memory first.
+        PgStatement* reading = impl_->streaming;
+        std::int64_t handed = 0;
+        if (reading && !reading->StopForSnapshot(handed)) reading = nullptr;
         impl_->Command("BEGIN ISOLATION LEVEL REPEATABLE READ");
+        impl_->snapshot = true;
+        if (reading) reading->ResumeInSnapshot(handed);
     } catch (...) {
         snapshotDepth_ = 0;
         ownSnapshot_ = false;
@@ -176,6 +203,8 @@ void PgConnection::EndSnapshot()
 {
     if (snapshotDepth_ == 0 || --snapshotDepth_ > 0) return;
     const bool own = std::exchange(ownSnapshot_, false);
+    impl_->Forget();
+    impl_->snapshot = false;
     if (own && InTransaction()) impl_->Command("COMMIT");
 }
 
@@ -197,6 +226,20 @@ std::unique_ptr<Connection> PgDriver::Connect(const Strings& params)
 void RegisterPgDriver()
 {
     RegisterDriver("POSTGRESQL", [] { return std::make_unique<PgDriver>(); });
+}
+
+namespace {
+std::atomic<std::uint64_t> roundTrips{0};
+}
+
+void pg::CountRoundTrip()
+{
+    roundTrips.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t PgRoundTrips()
+{
+    return roundTrips.load(std::memory_order_relaxed);
 }
 
 } // namespace zorva

@@ -22,6 +22,17 @@
 // still has rows to give makes that one read the rest of its rows first. A query left early is
 // closed without a round trip of its own (its CLOSE goes with the next command).
 //
+// A query opened outside a transaction whose rows still arrive when a snapshot begins (a report
+// opens its main query before its print starts) is run again inside the snapshot from the row its
+// reader stands on, so it too is read forward through a cursor and sees the snapshot's rows.
+//
+// Inside a report's snapshot (BeginSnapshot, a transaction of our own), a query run again and again
+// with values read from the current row of a query read forward is run once for a whole chunk of
+// that query's rows, and its runs are answered from those rows (PgPrefetch.cpp): a report pays a
+// few round trips per 500 rows of its main query, not one per invoice and per item line. A query
+// run again with the same values (a setting read per invoice) is answered from its first run, and
+// a text prepared again is translated once. A write or the end of the snapshot drops all of it.
+//
 // Values: integers and NUMERIC without a fraction as 64-bit integers (exact), other numbers as
 // doubles read without the process locale, timestamps and dates as DateTime, bytea as a blob.
 //
@@ -36,6 +47,7 @@
 
 #include "platform/db/Driver.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,5 +114,9 @@ bool IsPostgresAddress(std::string_view address);
 std::string ShownPostgresAddress(const std::string& address);
 // Whether a server address carries a password (which a command line must never carry).
 bool PostgresAddressHoldsPassword(const std::string& address);
+
+// Requests this process has sent to a server and waited for (one per network round trip, a
+// pipeline of several statements counting once), on every connection of the driver.
+std::uint64_t PgRoundTrips();
 
 } // namespace zorva

@@ -20,7 +20,58 @@ namespace zorva {
 class PgStatement;
 namespace pg {
 struct SentValues;
-}
+struct ParamText;
+} // namespace pg
+
+// A query run again and again with values taken from the current row of another query that is read
+// forward (a report's per-invoice query beside its main query), and the rows fetched ahead for it
+// (PgPrefetch.cpp). Inside a snapshot nothing can change the rows under us, so when the reading
+// query brings its next chunk of rows, the follower runs once for all those rows' values (a LATERAL
+// join over an array per value) and its coming runs are answered from those rows.
+class PgPrefetch {
+public:
+    explicit PgPrefetch(PgConnection::Impl& impl) : impl_(impl) {}
+    // A run of `s` inside a snapshot: learns whether its values come from a reading query's row,
+    // and answers it from the rows fetched ahead when it can (true: `s` holds its rows).
+    bool Serve(PgStatement& s);
+    // The reading query `source` has read its next chunk: every follower of it runs for the chunk.
+    void ChunkRead(PgStatement& source);
+    // A statement that may be a reading query starts or ends a run.
+    void SourceOpened(PgStatement& source);
+    void SourceClosed(PgStatement& source);
+    // A query's run read whole with its first chunk: a run of the same text with the same values
+    // is answered from its rows until something changes.
+    void Remember(PgStatement& s);
+    // Something may have changed (a write, the end of the snapshot): nothing fetched ahead stays.
+    void Forget();
+
+    struct Follower;
+    struct Rows;
+
+private:
+    // A run's values as sent, its kinds and text (what names its follower) and its key (text and
+    // values: what names its rows); false for a run like no other (SYSDATE, bytes).
+    struct RunValues {
+        std::vector<pg::ParamText> values;
+        std::vector<Value> raw;
+        std::vector<BindType> binds;
+        std::string kinds, key;
+    };
+    bool RunOf(const PgStatement& s, RunValues& run) const;
+    // Whether runs of the text with the same values give the same rows (no volatile function, no lock).
+    bool Stable(const std::string& text);
+    void Keep(const std::string& key, std::shared_ptr<const Rows> rows);
+    // The types the server reads the follower's values as, asked once; false when unknown.
+    bool Describe(Follower& f);
+    // Runs each follower for the keys of `source`'s rows at hand (recent and still to be read).
+    void Run(PgStatement& source, const std::vector<Follower*>& followers);
+    PgConnection::Impl& impl_;
+    std::map<std::string, std::shared_ptr<Follower>> followers_;         // by the follower's text and kinds
+    std::map<std::string, std::shared_ptr<const Rows>> current_, older_; // by text and values of a run
+    std::vector<PgStatement*> sources_;                                  // reading queries with rows to come
+    std::map<std::string, bool> stable_;                                 // by text: the answers of Stable
+    size_t currentRows_ = 0; // rows in current_, each run counting one more
+};
 
 // What the Oracle translator asks of the server (PgCatalog.cpp), for one translation: each answer is
 // asked once and kept while the text is translated.
@@ -50,7 +101,24 @@ struct PgConnection::Impl {
     PgStatement* streaming = nullptr;           // the statement whose rows are still arriving
     bool runInTransaction = false;              // that statement started inside a transaction
     int nextCursor = 0;                         // numbers the statements' cursors
+    std::vector<int> freeCursors;               // numbers of statements that are gone, to use again
+    std::map<std::string, std::string> declared; // cursor, kinds of values and text -> server statement
     std::vector<std::string> pendingCloses;     // cursors let go, closed with the next command sent
+    bool snapshot = false;                      // a snapshot of our own (REPEATABLE READ) is open
+    PgPrefetch prefetch{*this};                 // runs of per-row queries fetched ahead in it
+    // A text's translation, kept while the snapshot lasts (the catalog it asked cannot change).
+    struct Translation {
+        std::vector<std::string> names;
+        std::vector<int> slots;
+        std::string text, written;
+        std::vector<oracle::ZeroMeansAll> zeroMeansAll;
+        std::string verb;
+    };
+    std::map<std::string, Translation> translations; // by "R" or "W" (read-only or not) and the text
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     ~Impl();
     // Raises "Database connection is closed" when it is.
@@ -64,6 +132,9 @@ struct PgConnection::Impl {
     std::string TakePending();
     std::vector<std::string> TakePendingCursors();
     void Disconnect();
+    // Something may have changed what a query sees or how a text translates (a write, the end of
+    // the snapshot): nothing fetched ahead and no translation stays.
+    void Forget();
 };
 // clang-format on
 
@@ -88,8 +159,15 @@ public:
 
     // Reads every row still to come into the statement's own buffer (the connection is wanted).
     void ReadRest();
+    // A query run outside any transaction whose rows still arrive, when a snapshot begins: stops
+    // the run (false when this is no such query) and gives the rows its reader has had; then runs
+    // it again inside the snapshot, through a cursor, from that row on. A failure is raised at the
+    // reader's next row.
+    bool StopForSnapshot(std::int64_t& handed);
+    void ResumeInSnapshot(std::int64_t handed);
 
 private:
+    friend class PgPrefetch;
     // What Execute sends for one parameter.
     struct Param {
         Value value;
@@ -100,6 +178,8 @@ private:
     std::string CursorName() const;
     // Oracle's text to the server's (PgCatalog answers the translator's questions).
     void Translate(const std::string& sql, bool readOnly);
+    // The translation itself; whether it may be kept (false: the text holds a password).
+    bool TranslateNow(const std::string& sql, bool readOnly);
     // written_ with each "0 means all" condition in the form its bound value allows (each form keeps
     // one plan on the server that can use the column's index).
     std::string VariantText() const;
@@ -111,8 +191,16 @@ private:
     void Send(const std::string& name);
     // Declares the statement's cursor over the text and reads its first chunk.
     void OpenCursor();
-    // Reads the next chunk of the cursor's rows.
+    // A statement that is not a query, inside a transaction: its savepoint, the statement and the
+    // release in one round trip (libpq's pipeline).
+    void RunInSavepoint();
+    // Reads the next chunk of the cursor's rows: asks for it, then takes it in.
     void FetchChunk();
+    void SendChunk();
+    void ReceiveChunk();
+    // Asks for the next chunk without waiting; the next Fetch that needs it, or the next use of the
+    // connection, takes it in.
+    void FetchAhead();
     std::vector<Value> ReadRow(const PGresult* result, int row) const;
     // Takes the next result of the running statement; false when the statement ended.
     bool ReadResult();
@@ -131,8 +219,10 @@ private:
     std::vector<int> slots_;                         // per "$k" of the text: an index into params_, or an
                                                      // oracle::HiddenParam (SYSDATE, USER)
     int id_ = 0;                                     // names the statement's cursor
+    bool chunkAhead_ = false;                        // a chunk was asked for and not yet taken in
+    bool chunkSent_ = false;                         // that request reached libpq
+    bool keepsName_ = false;                         // a cursor of that name may stay open: never reused
     std::string cursor_;                             // the open cursor the rows come from ("" when none)
-    std::map<std::string, std::string> declared_; // kinds of values -> server statement declaring the cursor
     std::vector<ColumnInfo> columns_;
     std::vector<Oid> columnTypes_;
     std::deque<std::vector<Value>> rows_; // rows read and not yet fetched
@@ -140,6 +230,11 @@ private:
     bool running_ = false;                // rows may still arrive from the server
     bool savepoint_ = false;              // the run is inside a savepoint of its own
     std::int64_t rowsAffected_ = 0;
+    std::int64_t handed_ = 0;                    // rows handed to the reader in this run
+    std::vector<std::vector<Value>> handedRows_; // the first of them, outside a transaction
+    std::uint64_t run_ = 0;                      // counts the runs (a follower's source is one run)
+    bool source_ = false;                        // this run is a reading query others may follow
+    std::deque<std::vector<Value>> recent_;      // a source's last rows handed out, newest last
 };
 
 namespace pg {
@@ -175,6 +270,8 @@ struct SentValues {
 };
 
 FieldType FieldTypeOf(Oid type, int modifier);
+// Counts a request sent to the server and waited for (PgRoundTrips).
+void CountRoundTrip();
 // A value of a row in libpq's text form.
 Value FromText(const char* text, int length, Oid type);
 

@@ -7,6 +7,7 @@
 #include "platform/core/Strings.h"
 #include "platform/db/SqlParams.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zorva {
@@ -15,6 +16,9 @@ namespace {
 // Rows a Reset reads and drops before it asks the server to stop sending: a short rest is cheaper
 // to read than a cancel request, which opens a connection of its own.
 constexpr int kRowsBeforeCancel = 200;
+// Rows a query run outside a transaction keeps of those it handed out, to be run again inside a
+// snapshot that begins while it is read (PgStatement::StopForSnapshot).
+constexpr std::int64_t kRowsKeptForSnapshot = 16;
 // Rows a cursor's fetch brings at once.
 constexpr int kChunkRows = 500;
 
@@ -61,7 +65,14 @@ bool StartsTransaction(const std::string& sql)
 PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::string& sql, Mode mode)
     : impl_(std::move(impl)), verb_(FirstWord(sql))
 {
-    id_ = ++impl_->nextCursor;
+    // A number let go by a statement that is gone: the same text then declares the same cursor, and
+    // the server statement declaring it is prepared once, not once per statement object.
+    if (impl_->freeCursors.empty()) {
+        id_ = ++impl_->nextCursor;
+    } else {
+        id_ = impl_->freeCursors.back();
+        impl_->freeCursors.pop_back();
+    }
     // libpq reads a text up to its first NUL: what follows would silently not run.
     if (sql.find('\0') != std::string::npos)
         throw pg::OracleError(911, "invalid character", "the text holds a NUL character");
@@ -89,6 +100,29 @@ PgStatement::PgStatement(std::shared_ptr<PgConnection::Impl> impl, const std::st
 
 void PgStatement::Translate(const std::string& sql, bool readOnly)
 {
+    // Inside a snapshot the catalog the translation asks cannot change: a text prepared again (a
+    // query whose text is set anew for each invoice) is translated once.
+    const std::string key = (readOnly ? "R\n" : "W\n") + sql;
+    if (impl_->snapshot) {
+        const auto known = impl_->translations.find(key);
+        if (known != impl_->translations.end()) {
+            const PgConnection::Impl::Translation& t = known->second;
+            names_ = t.names;
+            params_.resize(names_.size());
+            slots_ = t.slots;
+            text_ = t.text;
+            written_ = t.written;
+            zeroMeansAll_ = t.zeroMeansAll;
+            verb_ = t.verb;
+            return;
+        }
+    }
+    if (TranslateNow(sql, readOnly) && impl_->snapshot)
+        impl_->translations[key] = {names_, slots_, text_, written_, zeroMeansAll_, verb_};
+}
+
+bool PgStatement::TranslateNow(const std::string& sql, bool readOnly)
+{
     impl_->FreeConnection();
     PgCatalog catalog(impl_->conn, impl_->user);
     const oracle::Program program = oracle::Translate(sql, catalog, oracle::PostgresDialect());
@@ -101,11 +135,12 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
     if (program.steps.empty()) {
         text_ = "SELECT WHERE false"; // a block with nothing to do
         verb_ = "SELECT";
-        return;
+        return program.cacheable;
     }
     if (program.steps.size() > 1)
         throw pg::OracleError(6550, "PLS-00103: a block of several statements does not run on this server",
-                              program.cacheable ? sql : std::string()); // a text holding a password is never shown
+                              program.cacheable ? sql
+                                                : std::string()); // a text holding a password is never shown
     const oracle::Step& step = program.steps[0];
     slots_ = step.text.slots;
     switch (step.kind) {
@@ -132,7 +167,8 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
         // (PgRoles.cpp); the server then checks the login user's membership of the role.
         pg::CheckRolePassword(impl_->conn, step.role, step.password);
         text_ = "SET ROLE " + oracle::PostgresDialect().Ident(step.role);
-        break;
+        verb_ = FirstWord(text_);
+        return false; // checked at each preparation, never kept
     case oracle::Step::CreateRole:
         // Never the text in the error: it holds the password.
         throw pg::OracleError(6550, "PLS-00103: this statement does not run on this server", "");
@@ -140,6 +176,7 @@ void PgStatement::Translate(const std::string& sql, bool readOnly)
         throw pg::OracleError(6550, "PLS-00103: this statement does not run on this server", sql);
     }
     verb_ = FirstWord(text_);
+    return program.cacheable;
 }
 
 std::string PgStatement::VariantText() const
@@ -189,6 +226,8 @@ PgStatement::~PgStatement()
     } catch (...) {
         // A connection that broke while this statement still had rows: nothing is left to end.
     }
+    // Its cursor, if open, is closed before another statement declares one of the same name.
+    if (!keepsName_) impl_->freeCursors.push_back(id_);
 }
 
 int PgStatement::ParamSlot(std::string_view name) const
@@ -224,6 +263,7 @@ const std::string& PgStatement::ServerStatement()
     auto it = impl_->prepared.find(key);
     if (it != impl_->prepared.end()) return it->second;
     const std::string name = "zorva_" + std::to_string(++impl_->nextStatement);
+    pg::CountRoundTrip();
     PGresult* result = PQprepare(impl_->conn, name.c_str(), text_.c_str(), static_cast<int>(types.size()),
                                  types.empty() ? nullptr : types.data());
     if (PQresultStatus(result) != PGRES_COMMAND_OK) {
@@ -259,6 +299,7 @@ void PgStatement::Send(const std::string& name)
 {
     pg::SentValues v;
     ValuesNow(v);
+    pg::CountRoundTrip();
     if (!PQsendQueryPrepared(impl_->conn, name.c_str(), static_cast<int>(v.values.size()), v.values.data(),
                              v.lengths.data(), v.formats.data(), 0))
         throw pg::ConnectionError(impl_->conn, false);
@@ -274,19 +315,28 @@ void PgStatement::Execute()
     rowsAffected_ = 0;
     if (!zeroMeansAll_.empty()) text_ = VariantText();
 
+    ++run_;
+
     PGconn* conn = impl_->conn;
     const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
     // Out of a transaction no cursor is left to close: the end of the last one closed them all.
     if (PQtransactionStatus(conn) == PQTRANS_IDLE) impl_->pendingCloses.clear();
+    const bool query = verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES";
     // Inside a transaction a query reads through a cursor, a chunk of rows at a time, so that other
-    // statements run between its chunks and nothing is held whole.
-    if (inTransaction && (verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES")) {
+    // statements run between its chunks and nothing is held whole; inside a snapshot its rows may
+    // have been fetched ahead.
+    if (inTransaction && query) {
+        if (impl_->prefetch.Serve(*this)) return;
         OpenCursor();
         return;
     }
+    // Anything but a query may change what the next query sees; the end of the transaction ends
+    // the snapshot.
+    if (!query) impl_->Forget();
+    if (EndsOrMarksTransaction(verb_)) impl_->snapshot = false;
     if (inTransaction && !EndsOrMarksTransaction(verb_)) {
-        impl_->Command("SAVEPOINT zorva_statement");
-        savepoint_ = true;
+        RunInSavepoint();
+        return;
     }
     try {
         Send(ServerStatement());
@@ -321,9 +371,10 @@ void PgStatement::OpenCursor()
         key += std::to_string(types.back()) + ",";
     }
     key += '\n' + text_; // one declaration per "0 means all" form of the text
-    const auto known = declared_.find(key);
+    key = CursorName() + '\n' + key;
+    const auto known = impl_->declared.find(key);
     const std::string name =
-        known != declared_.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
+        known != impl_->declared.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
     const std::string declaration = "DECLARE " + CursorName() + " NO SCROLL CURSOR FOR " + text_;
     const std::string fetch = "FETCH FORWARD " + std::to_string(kChunkRows) + " FROM " + CursorName();
     pg::SentValues v;
@@ -332,6 +383,7 @@ void PgStatement::OpenCursor()
         return PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     };
     const std::vector<std::string> closes = impl_->TakePendingCursors(); // while the connection is idle
+    pg::CountRoundTrip();
     bool sent = PQenterPipelineMode(conn);
     sent = sent && command("SAVEPOINT zorva_statement");
     steps.push_back(Savepoint);
@@ -339,7 +391,7 @@ void PgStatement::OpenCursor()
         sent = sent && command("CLOSE " + c);
         steps.push_back(Close);
     }
-    if (known == declared_.end()) {
+    if (known == impl_->declared.end()) {
         sent = sent && PQsendPrepare(conn, name.c_str(), declaration.c_str(), static_cast<int>(types.size()),
                                      types.empty() ? nullptr : types.data());
         steps.push_back(Prepare);
@@ -385,7 +437,7 @@ void PgStatement::OpenCursor()
         if (sync) break;
     }
     PQexitPipelineMode(conn);
-    if (prepared) declared_.emplace(key, name);
+    if (prepared) impl_->declared.emplace(key, name);
     if (error) {
         rows_.clear();
         if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE) {
@@ -398,27 +450,139 @@ void PgStatement::OpenCursor()
         }
         std::rethrow_exception(error);
     }
-    if (received == kChunkRows)
+    if (received == kChunkRows) {
         cursor_ = CursorName();
-    else
+        impl_->prefetch.SourceOpened(*this);
+    } else {
         impl_->pendingCloses.push_back(CursorName());
+        impl_->prefetch.Remember(*this);
+        impl_->prefetch.SourceOpened(*this);
+    }
+}
+
+void PgStatement::RunInSavepoint()
+{
+    PGconn* conn = impl_->conn;
+    enum Step { Savepoint, Close, Prepare, Run, Release };
+    std::vector<Step> steps;
+    std::vector<Oid> types;
+    std::string key;
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        const Param p = SlotValue(k);
+        types.push_back(pg::ToParam(p.value, p.type).type);
+        key += std::to_string(types.back()) + ",";
+    }
+    key += '\n' + text_;
+    const auto known = impl_->prepared.find(key);
+    const std::string name =
+        known != impl_->prepared.end() ? known->second : "zorva_" + std::to_string(++impl_->nextStatement);
+    pg::SentValues v;
+    ValuesNow(v);
+    auto command = [&](const char* sql) {
+        return PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    const std::vector<std::string> closes = impl_->TakePendingCursors();
+    pg::CountRoundTrip();
+    bool sent = PQenterPipelineMode(conn);
+    sent = sent && command("SAVEPOINT zorva_statement");
+    steps.push_back(Savepoint);
+    for (const std::string& c : closes) {
+        sent = sent && command(("CLOSE " + c).c_str());
+        steps.push_back(Close);
+    }
+    if (known == impl_->prepared.end()) {
+        sent = sent && PQsendPrepare(conn, name.c_str(), text_.c_str(), static_cast<int>(types.size()),
+                                     types.empty() ? nullptr : types.data());
+        steps.push_back(Prepare);
+    }
+    sent = sent && PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(v.values.size()), v.values.data(),
+                                       v.lengths.data(), v.formats.data(), 0);
+    steps.push_back(Run);
+    sent = sent && command("RELEASE SAVEPOINT zorva_statement");
+    steps.push_back(Release);
+    sent = sent && PQpipelineSync(conn);
+
+    std::exception_ptr error;
+    bool savepointSet = false, prepared = false;
+    if (!sent) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
+    for (size_t k = 0; sent && k < steps.size(); ++k) {
+        while (PGresult* result = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_TUPLES_OK && steps[k] == Run) {
+                // A procedure's OUT values.
+                Describe(result);
+                for (int r = 0; r < PQntuples(result); ++r)
+                    rows_.push_back(ReadRow(result, r));
+            } else if (status == PGRES_COMMAND_OK) {
+                if (steps[k] == Savepoint) savepointSet = true;
+                if (steps[k] == Prepare) prepared = true;
+                if (steps[k] == Run) rowsAffected_ = std::atoll(PQcmdTuples(result));
+            } else if (status != PGRES_PIPELINE_ABORTED && status != PGRES_EMPTY_QUERY && !error) {
+                error = std::make_exception_ptr(PQresultErrorField(result, PG_DIAG_SQLSTATE)
+                                                    ? pg::ErrorOf(result, verb_, text_)
+                                                    : pg::ConnectionError(conn, false));
+            }
+            PQclear(result);
+        }
+    }
+    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        PQclear(result);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+    if (prepared) impl_->prepared.emplace(key, name);
+    if (!error) return;
+    rows_.clear();
+    rowsAffected_ = 0;
+    if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+        savepoint_ = true;
+        try {
+            EndRun(true);
+        } catch (...) {
+            // The statement's own failure is the one to report.
+        }
+    }
+    std::rethrow_exception(error);
 }
 
 void PgStatement::FetchChunk()
 {
+    SendChunk();
+    ReceiveChunk();
+}
+
+void PgStatement::SendChunk()
+{
     impl_->CheckOpen();
     impl_->FreeConnection();
-    PGconn* conn = impl_->conn;
     // One round trip: the chunk inside a savepoint of its own, so a failure in the middle of the rows
     // leaves the transaction usable.
     std::string sql = "SAVEPOINT zorva_statement; " + impl_->TakePending() + "FETCH FORWARD " +
                       std::to_string(kChunkRows) + " FROM " + cursor_ + "; RELEASE SAVEPOINT zorva_statement";
     savepoint_ = true;
+    pg::CountRoundTrip();
+    chunkSent_ = PQsendQuery(impl_->conn, sql.c_str()) != 0;
+    chunkAhead_ = true;
+}
+
+void PgStatement::FetchAhead()
+{
+    SendChunk();
+    // Whatever wants the connection first takes the chunk in (ReadRest).
+    impl_->streaming = this;
+    impl_->runInTransaction = true;
+}
+
+void PgStatement::ReceiveChunk()
+{
+    chunkAhead_ = false;
+    if (impl_->streaming == this) impl_->streaming = nullptr;
+    PGconn* conn = impl_->conn;
     int received = 0;
     std::exception_ptr error;
-    const bool sent = PQsendQuery(conn, sql.c_str());
-    if (!sent) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
-    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+    if (!chunkSent_) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
+    while (PGresult* result = chunkSent_ ? PQgetResult(conn) : nullptr) {
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_TUPLES_OK) {
             if (columns_.empty()) Describe(result);
@@ -434,8 +598,9 @@ void PgStatement::FetchChunk()
     }
     if (error) {
         // A cursor declared inside the undone savepoint is gone with it; one declared before stays
-        // until the transaction ends.
+        // until the transaction ends, and its name is not given to another statement.
         cursor_.clear();
+        keepsName_ = true;
         rows_.clear();
         try {
             EndRun(true);
@@ -449,6 +614,7 @@ void PgStatement::FetchChunk()
         impl_->pendingCloses.push_back(cursor_);
         cursor_.clear();
     }
+    if (source_ && received > 0) impl_->prefetch.ChunkRead(*this);
 }
 
 std::vector<Value> PgStatement::ReadRow(const PGresult* result, int r) const
@@ -537,21 +703,85 @@ bool PgStatement::Fetch(std::vector<Value>& row)
             pendingError_ = nullptr;
             std::rethrow_exception(error);
         }
-        if (!cursor_.empty()) {
+        if (chunkAhead_) {
+            ReceiveChunk();
+            if (rows_.empty()) return false;
+        } else if (!cursor_.empty()) {
             FetchChunk();
             if (rows_.empty()) return false;
         } else if (!running_ || !ReadResult()) {
             return false;
         }
+        // A query others follow asks for its next chunk now, and the server prepares it while this
+        // one is read.
+        if (source_ && !cursor_.empty()) FetchAhead();
     }
+    if (source_) {
+        // The rows its followers' values may come from.
+        if (recent_.size() == 3) {
+            recent_.push_back(std::move(recent_.front()));
+            recent_.pop_front();
+            recent_.back() = rows_.front();
+        } else {
+            recent_.push_back(rows_.front());
+        }
+    }
+    // A query outside any transaction keeps its first rows, in case a snapshot begins under it.
+    if (running_ && handed_ < kRowsKeptForSnapshot) handedRows_.push_back(rows_.front());
     row = std::move(rows_.front());
     rows_.pop_front();
+    ++handed_;
     return true;
+}
+
+bool PgStatement::StopForSnapshot(std::int64_t& handed)
+{
+    if (!running_ || !(verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES")) return false;
+    // Only a reader that has had a few rows, each kept: the run again may give rows of equal sort
+    // keys in another order, so the rows dropped are those the reader had, not as many rows.
+    if (handed_ > kRowsKeptForSnapshot) return false;
+    handed = handed_;
+    Reset();
+    return true;
+}
+
+void PgStatement::ResumeInSnapshot(std::int64_t handed)
+{
+    std::vector<std::vector<Value>> had = std::move(handedRows_);
+    handedRows_.clear();
+    try {
+        columns_.clear();
+        columnTypes_.clear();
+        ++run_;
+        handed_ = handed;
+        OpenCursor();
+        // The rows its reader already has are dropped from the first chunk (a row the snapshot no
+        // longer holds is not there to drop); the last of them are the rows a follower's values come
+        // from.
+        for (auto it = rows_.begin(); it != rows_.end() && !had.empty();) {
+            const auto same = std::find(had.begin(), had.end(), *it);
+            if (same == had.end()) {
+                ++it;
+                continue;
+            }
+            had.erase(same);
+            if (source_) {
+                recent_.push_back(*it);
+                if (recent_.size() > 3) recent_.pop_front();
+            }
+            it = rows_.erase(it);
+        }
+    } catch (...) {
+        // Raised where the reader asks for its next row.
+        rows_.clear();
+        pendingError_ = std::current_exception();
+    }
 }
 
 void PgStatement::ReadRest()
 {
     try {
+        if (chunkAhead_) ReceiveChunk();
         while (running_)
             ReadResult();
     } catch (...) {
@@ -561,6 +791,24 @@ void PgStatement::ReadRest()
 
 void PgStatement::Reset()
 {
+    if (source_) impl_->prefetch.SourceClosed(*this);
+    if (chunkAhead_) {
+        // The chunk asked for ahead is read and dropped.
+        chunkAhead_ = false;
+        if (impl_->streaming == this) impl_->streaming = nullptr;
+        bool failed = false;
+        while (PGresult* result = chunkSent_ && impl_->conn ? PQgetResult(impl_->conn) : nullptr) {
+            failed = failed || PQresultStatus(result) == PGRES_FATAL_ERROR;
+            PQclear(result);
+        }
+        if (failed) {
+            cursor_.clear();
+            keepsName_ = true;
+        } else {
+            savepoint_ = false; // released by the request itself
+        }
+        EndRun(failed);
+    }
     rows_.clear();
     pendingError_ = nullptr;
     if (!cursor_.empty()) {

@@ -3,6 +3,7 @@
 // and rows translated by the PostgreSQL printer, its routines in PL/pgSQL), and on the embedded
 // engine; each text, under several values of its parameters, gives the same columns and rows on
 // both. Runs on the server ZORVA_TEST_PG names, in a database of its own; skips without it.
+#include "tests/pg/ModuleOnServer.h"
 #include "tests/sqlite/SystemFixture.h"
 #include "tests/sqlite/SystemTexts.h"
 
@@ -20,25 +21,6 @@
 
 namespace zorva {
 namespace {
-
-// The fixture's routines as the server keeps them: functions and procedures named by their dotted
-// name in their schema, the company of the session in a setting of the session.
-const char* const kRoutines = R"SQL(
-CREATE FUNCTION "ZORVA"."PKG_ZORVA.GET_EMPRESA"() RETURNS numeric LANGUAGE sql STABLE
-    AS $$ SELECT CAST(NULLIF(current_setting('zorva.empresa', true), '') AS numeric) $$;
-CREATE PROCEDURE "ZORVA"."PKG_ZORVA.SET_EMPRESA"(e numeric) LANGUAGE plpgsql
-    AS $$ BEGIN PERFORM set_config('zorva.empresa', CAST(trunc(e) AS text), false); END $$;
-CREATE PROCEDURE "ZORVA"."SET_NLS_PARAMETERS"() LANGUAGE plpgsql
-    AS $$ BEGIN PERFORM set_config('zorva.nls', 'PT-BR', false); END $$;
-CREATE FUNCTION "ZORVA"."PKG_ERRO.MENSAGEM_ERRO"(m text) RETURNS text LANGUAGE sql IMMUTABLE
-    AS $$ SELECT 'Mensagem: ' || m $$;
-CREATE FUNCTION "ZORVA_MAT"."PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA"(s numeric) RETURNS text
-    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN s = 1 THEN 'OC 55, OC 56' END $$;
-CREATE FUNCTION "ZORVA_FIN"."PKG_TITULO_PAGAR.CONCATENA_VENCIMENTO_NOTA"(s numeric) RETURNS text
-    LANGUAGE sql STABLE AS $$
-    SELECT NULLIF(string_agg(to_char("DATA_VENCIMENTO", 'DD/MM/YYYY'), ', ' ORDER BY "DATA_VENCIMENTO"), '')
-    FROM "ZORVA_FIN"."TITULO_PAGAR" WHERE "SEQUENCIAL_NOTA_ENTRADA" = s $$;
-)SQL";
 
 // A value as text for comparing engines: numbers by their value (the server's NUMERIC and the
 // engine's REAL alike), dates in ISO form.
@@ -108,31 +90,12 @@ class ModuleTextsOnServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* address = std::getenv("ZORVA_TEST_PG");
-        if (!address || !*address)
-            GTEST_SKIP() << "no PostgreSQL server: ZORVA_TEST_PG is not set (scripts/test.sh sets it)";
-        const std::string a = address;
-        if (a.rfind("postgres", 0) == 0) GTEST_SKIP() << "ZORVA_TEST_PG is a URI; this test needs key=value";
-        admin = std::make_unique<PgConnection>(a, "", "");
-        name = "zorva_texts_" + std::to_string(::getpid());
-        admin->RunScript("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-        admin->RunScript("CREATE DATABASE " + name);
-        server = std::make_unique<PgConnection>(a + " dbname=" + name, "", "");
-        server->RunScript(oracle::PostgresSupportSchema());
-        for (const char* schema :
-             {"ZORVA", "ZORVA_FIN", "ZORVA_FIS", "ZORVA_GER", "ZORVA_MAT", "ZORVA_RH", "ZORVA_VEN"})
-            server->RunScript(std::string("CREATE SCHEMA \"") + schema + "\"");
-        for (const auto& s : test::FixtureSchema())
-            server->Prepare(s)->Execute();
-        for (const auto& s : test::FixtureRows())
-            server->Prepare(s)->Execute();
-        server->RunScript(kRoutines);
-    }
-
-    void TearDown() override
-    {
-        server.reset();
-        if (admin) admin->RunScript("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        std::string why;
+        const std::string address = test::ModuleOnServer::ServerAddress(why);
+        if (address.empty()) GTEST_SKIP() << why;
+        fixture =
+            std::make_unique<test::ModuleOnServer>(address, "zorva_texts_" + std::to_string(::getpid()));
+        server = &fixture->Connection();
     }
 
     // `text` under each set of values gives the same result on both engines, rows or not.
@@ -151,9 +114,8 @@ protected:
     }
 
     test::SystemDb embedded;
-    std::unique_ptr<PgConnection> admin;
-    std::unique_ptr<PgConnection> server;
-    std::string name;
+    std::unique_ptr<test::ModuleOnServer> fixture;
+    PgConnection* server = nullptr;
 };
 
 std::map<std::string, Value> Main(std::int64_t fornecedor, std::int64_t categoria, double nota,
