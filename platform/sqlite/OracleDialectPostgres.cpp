@@ -232,7 +232,9 @@ CREATE OR REPLACE FUNCTION zorva_ora.text(v text) RETURNS text
     LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(v, '') $$;
 CREATE OR REPLACE FUNCTION zorva_ora.text(v numeric) RETURNS text
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-    AS $$ SELECT regexp_replace(trim_scale(v)::text, '^(-?)0\.', '\1.') $$;
+    AS $$ SELECT CASE WHEN v <> 0 AND v > -1 AND v < 1
+                      THEN CASE WHEN v < 0 THEN '-' ELSE '' END || substr(trim_scale(abs(v))::text, 2)
+                      ELSE trim_scale(v)::text END $$; -- no pattern: the report's main query calls it per column
 CREATE OR REPLACE FUNCTION zorva_ora.text(v timestamp) RETURNS text
     LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT to_char(v, 'YYYY-MM-DD HH24:MI:SS') $$;
 

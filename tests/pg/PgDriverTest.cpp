@@ -370,3 +370,15 @@ TEST_F(PgDriverTest, ASnapshotKeepsOneViewWhileAnotherSessionCommits)
     EXPECT_EQ(count(), 3);
     EXPECT_FALSE(connection->InTransaction());
 }
+
+// Oracle writes a number in text without trailing zeros and without the zero before the point.
+TEST_F(PgDriverTest, NumbersBecomeTextAsOracleWritesThem)
+{
+    const auto rows = Rows("SELECT TO_CHAR(0.5) a, 'x' || -0.05 b, TO_CHAR(12.50) c, TO_CHAR(0) d, "
+                           "TO_CHAR(-3) e, TO_CHAR(-12.5) f, TO_CHAR(NULL) g FROM DUAL");
+    ASSERT_EQ(rows.size(), 1u);
+    const std::vector<std::string> expected = {".5", "x-.05", "12.5", "0", "-3", "-12.5"};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(rows[0].at(i).AsString(), expected[i]) << i;
+    EXPECT_TRUE(rows[0].at(6).IsNull());
+}
