@@ -262,26 +262,43 @@ TEST_F(BlocksOnServer, EachStatementTakesItsOwnValuesFromTheBlocks)
     }
 }
 
-// A login the server refuses names what it did not know: a database that does not exist is not a
-// server that cannot be reached (ORA-12541, PgDriverTest), and the server's words follow.
+// A login the server refuses says what it refused: a database that does not exist, a user it does not
+// know or a database full is not a server that cannot be reached (ORA-12541, PgDriverTest); the
+// server's words follow.
 TEST(PgLoginTest, AMissingDatabaseOrUserIsToldAsSuch)
 {
     std::string why;
     const std::string address = test::ModuleOnServer::ServerAddress(why);
     if (address.empty()) GTEST_SKIP() << why;
+    // A database that takes no more sessions, and a user it applies to (every login but one is
+    // trusted on the throwaway cluster).
+    PgConnection admin(address, "", "");
+    const std::string full = "zorva_login_full_" + std::to_string(::getpid());
+    admin.RunScript("do $$ begin create role zorva_login_test login; "
+                    "exception when duplicate_object then null; end $$");
+    admin.RunScript("DROP DATABASE IF EXISTS " + full + " WITH (FORCE)");
+    admin.RunScript("CREATE DATABASE " + full + " CONNECTION LIMIT 0");
+    struct Dropped {
+        PgConnection& admin;
+        std::string name;
+        ~Dropped() { admin.RunScript("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); }
+    } dropped{admin, full};
     struct Case {
         std::string address, user;
         int ora;
         const char* text;
-        const char* named;
+        std::string named;
+        const char* state; // the server's SQLSTATE, which the message does not show
     };
     // clang-format off
     const Case cases[] = {
         {address + " dbname=zorva_no_such_database", "", 12514,
          "ORA-12514: TNS:listener does not currently know of service requested in connect descriptor\n",
-         "zorva_no_such_database"},
+         "zorva_no_such_database", "3D000"},
         {address, "zorva_no_such_user", 1017, "ORA-01017: invalid username/password; logon denied\n",
-         "zorva_no_such_user"},
+         "zorva_no_such_user", "28000"},
+        {address + " dbname=" + full, "zorva_login_test", 18, "ORA-00018: maximum number of sessions exceeded\n",
+         full, "53300"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -291,20 +308,27 @@ TEST(PgLoginTest, AMissingDatabaseOrUserIsToldAsSuch)
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.NativeCode(), c.ora) << e.Message();
             EXPECT_EQ(e.Message().rfind(c.text, 0), 0u) << e.Message();
+            // The server's words as libpq writes them, on one line.
             EXPECT_NE(e.Message().find(c.named), std::string::npos) << e.Message();
-            // The server's words as libpq writes them, without what the driver asked it to add.
-            EXPECT_EQ(e.Message().find("3D000"), std::string::npos) << e.Message();
-            EXPECT_EQ(e.Message().find("28000"), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Message().find(c.state), std::string::npos) << e.Message();
             EXPECT_EQ(std::count(e.Message().begin(), e.Message().end(), '\n'), 1) << e.Message();
         }
     }
-    // A login that succeeds reports the server's later errors as before, without their SQLSTATE.
+    // Once logged in, a connection that breaks shows the server's words as before: only the login
+    // asks libpq for its SQLSTATE.
     PgConnection login(address, "", "");
+    auto pid = login.PrepareNative("select pg_backend_pid()");
+    pid->Execute();
+    std::vector<Value> row;
+    ASSERT_TRUE(pid->Fetch(row));
+    pid.reset();
+    admin.PrepareNative("select pg_terminate_backend(" + row.at(0).AsString() + ")")->Execute();
     try {
-        login.PrepareNative("select * from zorva_no_such_table")->Execute();
-        FAIL();
+        login.PrepareNative("select 1")->Execute();
+        FAIL() << "ran";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.NativeCode(), 942);
+        EXPECT_EQ(e.NativeCode(), 3113) << e.Message();
+        EXPECT_EQ(e.Message().find("57P01"), std::string::npos) << e.Message();
     }
 }
 
