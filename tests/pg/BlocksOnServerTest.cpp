@@ -262,6 +262,18 @@ TEST_F(BlocksOnServer, EachStatementTakesItsOwnValuesFromTheBlocks)
     }
 }
 
+// CREATE OR REPLACE VIEW is two statements on both engines (the old view dropped, the new one
+// created), run as one.
+TEST_F(BlocksOnServer, AViewIsReplacedAsOnOracle)
+{
+    for (Engine* e : {&embedded, &onServer}) {
+        e->Run("CREATE OR REPLACE VIEW ZORVA.V_BLOCO AS SELECT K FROM ZORVA.BLOCO");
+        e->Run("INSERT INTO ZORVA.BLOCO (K, S) VALUES (1, 'um')");
+        e->Run("CREATE OR REPLACE VIEW ZORVA.V_BLOCO AS SELECT K, S FROM ZORVA.BLOCO");
+        EXPECT_EQ(e->Rows("SELECT * FROM ZORVA.V_BLOCO"), std::vector<std::string>{"1|um|"});
+    }
+}
+
 // A login the server refuses says what it refused: a database that does not exist, a user it does not
 // know or a database full is not a server that cannot be reached (ORA-12541, PgDriverTest); the
 // server's words follow.
