@@ -95,7 +95,7 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& user,
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    PGconn* conn = pg::Login(keys.data(), values.data());
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         EDatabaseError error = pg::ConnectionError(conn, true);
         if (conn) PQfinish(conn);

@@ -38,11 +38,15 @@
 //
 // Errors are EDatabaseError in Oracle's words, classified by SQLSTATE ("ORA-00942: table or view does
 // not exist" for 42P01 ...), the ORA number as the native code, and the server's own message on the
-// line after it.
+// line after it. A login the server refuses is told by its SQLSTATE too (a database it does not know:
+// ORA-12514; a user: ORA-01017); a server that cannot be reached is ORA-12541.
 //
 // Transactions. Outside a transaction each statement commits by itself. Inside one (a "BEGIN" text or
 // StartTransaction) each statement runs in a savepoint of its own, so a failed statement is undone
-// alone and the transaction goes on, as Oracle's statement-level rollback does.
+// alone and the transaction goes on, as Oracle's statement-level rollback does. A PL/SQL block of
+// several statements (PgBlock.cpp) is one unit as on Oracle: its statements run in order, each with
+// the values it names, in one round trip, in a savepoint inside a transaction and in a transaction of
+// its own outside one; the first that fails gives the block's error and undoes the others.
 #pragma once
 
 #include "platform/db/Driver.h"

@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +51,10 @@ const StateCode kStates[] = {
     {"28P01", 1017,  "invalid username/password; logon denied"},
     {"28000", 1017,  "invalid username/password; logon denied"},
     {"3D000", 12514, "TNS:listener does not currently know of service requested in connect descriptor"},
+    {"57P03", 1033,  "ORACLE initialization or shutdown in progress"},
     {"57P*",  3113,  "end-of-file on communication channel"},
     {"08*",   3113,  "end-of-file on communication channel"},
+    {"53300", 18,    "maximum number of sessions exceeded"},
     {"53*",   4031,  "unable to allocate shared memory"},
 };
 // clang-format on
@@ -126,6 +129,34 @@ bool WantsName(const std::string& format)
     return format.find("%s") != std::string::npos;
 }
 
+bool IsStateChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
+
+// A refused login's message as libpq writes it when verbose (Login): "...failed: FATAL:  3D000:
+// database "x" does not exist", then its other lines (LOCATION ...). Gives the SQLSTATE of the last
+// error the server sent ("" when none came from a server) and sets `message` to the text as libpq
+// writes it by default: without the SQLSTATE and the lines after that error's own.
+std::string LoginState(std::string& message)
+{
+    std::string state;
+    size_t at = std::string::npos;
+    for (size_t i = message.find(":  "); i != std::string::npos; i = message.find(":  ", i + 1)) {
+        const size_t c = i + 3;
+        if (c + 7 <= message.size() && message.compare(c + 5, 2, ": ") == 0 &&
+            std::all_of(message.begin() + static_cast<std::ptrdiff_t>(c),
+                        message.begin() + static_cast<std::ptrdiff_t>(c + 5), IsStateChar))
+            at = c;
+    }
+    if (at == std::string::npos) return state;
+    state = message.substr(at, 5);
+    message.erase(at, 7);
+    const size_t end = message.find('\n', at);
+    if (end != std::string::npos) message.erase(end);
+    return state;
+}
+
 EDatabaseError Make(int ora, const std::string& text, const std::string& server)
 {
     char num[16];
@@ -178,8 +209,15 @@ EDatabaseError ConnectionError(const PGconn* conn, bool connecting)
     std::string server = conn ? PQerrorMessage(conn) : "out of memory";
     while (!server.empty() && (server.back() == '\n' || server.back() == ' '))
         server.pop_back();
-    // libpq gives no SQLSTATE for a failed login: a refused password is told by the server having
-    // asked for one, the rest is a server that could not be reached.
+    if (connecting) {
+        // The server's refusal, by its SQLSTATE: a database that does not exist is not a server
+        // that cannot be reached.
+        const std::string state = LoginState(server);
+        const StateCode* code = state.empty() ? nullptr : Find(state.c_str());
+        if (code && !WantsName(code->text)) return Make(code->ora, code->text, server);
+    }
+    // Without one: a refused password is told by the server having asked for one, the rest is a
+    // server that could not be reached.
     if (connecting && conn && PQconnectionNeedsPassword(conn))
         return Make(1017, "invalid username/password; logon denied", server);
     if (connecting && conn && PQconnectionUsedPassword(conn))
@@ -189,6 +227,20 @@ EDatabaseError ConnectionError(const PGconn* conn, bool connecting)
     if (conn && PQstatus(conn) == CONNECTION_OK)
         return Make(600, "internal error code, arguments: [libpq]", server);
     return Make(3113, "end-of-file on communication channel", server);
+}
+
+PGconn* Login(const char* const* keys, const char* const* values)
+{
+    // libpq keeps a refused login's SQLSTATE to itself and writes it in the message only when told
+    // to be verbose, which needs a connection object before the attempt: the attempt is started,
+    // made verbose and made again whole (libpq's own waits and its tries of each host and address).
+    // The first, left before it sends anything, costs the server nothing it logs.
+    PGconn* conn = PQconnectStartParams(keys, values, 1);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD) return conn;
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    PQreset(conn);
+    if (PQstatus(conn) == CONNECTION_OK) PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+    return conn;
 }
 
 EDatabaseError OracleError(int ora, const std::string& text, const std::string& technical)

@@ -21,6 +21,13 @@ class PgStatement;
 namespace pg {
 struct SentValues;
 struct ParamText;
+
+// One statement of a PL/SQL block as the server runs it (PgBlock.cpp).
+struct BlockStep {
+    std::string text;       // the server's SQL, "$n" for its parameters
+    std::vector<int> slots; // per "$k": an index into the block's parameters, or an oracle::HiddenParam
+    std::string verb;       // its first word, in capitals
+};
 } // namespace pg
 
 // A query run again and again with values taken from the current row of another query that is read
@@ -185,8 +192,14 @@ private:
     std::string VariantText() const;
     // What "$k" takes.
     Param SlotValue(size_t k) const;
+    // What a slot takes: a bound value (an index into params_), or SYSDATE or USER now.
+    Param ParamOf(int slot) const;
     // The values bound now, as libpq takes them.
     void ValuesNow(pg::SentValues& out) const;
+    // The values of `slots` (one per "$k" of a text), as libpq takes them.
+    void ValuesOf(const std::vector<int>& slots, pg::SentValues& out) const;
+    // Runs block_ (PgBlock.cpp): its statements in order, in one round trip, all or nothing.
+    void RunBlock();
     // Sends the server statement `name` with the values bound now.
     void Send(const std::string& name);
     // Declares the statement's cursor over the text and reads its first chunk.
@@ -235,6 +248,7 @@ private:
     std::uint64_t run_ = 0;                      // counts the runs (a follower's source is one run)
     bool source_ = false;                        // this run is a reading query others may follow
     std::deque<std::vector<Value>> recent_;      // a source's last rows handed out, newest last
+    std::vector<pg::BlockStep> block_;           // a PL/SQL block of several statements: its statements
 };
 
 namespace pg {
@@ -243,8 +257,12 @@ namespace pg {
 // after it. `verb` is the statement's first word (a foreign key fails one way on DELETE); `text` is
 // what was sent (the server points into it at the name it did not know).
 EDatabaseError ErrorOf(const PGresult* result, const std::string& verb, const std::string& text);
-// The Oracle error for a connection that failed or broke (no result to read).
+// The Oracle error for a connection that failed or broke (no result to read). A login the server
+// refused with a SQLSTATE (a database that does not exist, a role unknown) is told by it.
 EDatabaseError ConnectionError(const PGconn* conn, bool connecting);
+// Logs in as PQconnectdbParams does (expanding the address), so that a refused login's SQLSTATE
+// reaches ConnectionError (PgErrors.cpp).
+PGconn* Login(const char* const* keys, const char* const* values);
 // "ORA-nnnnn: text", the technical text on the next line when there is one.
 EDatabaseError OracleError(int ora, const std::string& text, const std::string& technical);
 
@@ -252,6 +270,14 @@ EDatabaseError OracleError(int ora, const std::string& text, const std::string& 
 // role without a password there when none is given; ORA-01919 when one is given for such a role,
 // ORA-01979 when it is missing or wrong. No error holds the password.
 void CheckRolePassword(PGconn* conn, const std::string& role, const std::string& password);
+
+// The statements of `program`, a PL/SQL block of several, as the server runs them (PgBlock.cpp). A
+// SET ROLE's password is checked now, as for a SET ROLE alone; a statement the server cannot run
+// in a block is refused (ORA-06550) without showing the text.
+std::vector<BlockStep> BlockSteps(const oracle::Program& program, PGconn* conn);
+// A routine call of a translated program (the translator gives its arguments as "SELECT a, b"):
+// SELECT for a function, CALL for a procedure.
+std::string CallText(const oracle::Step& call);
 
 // A value as libpq's text for a parameter of the given kind; `binary` says whether it goes as bytes.
 struct ParamText {

@@ -137,10 +137,13 @@ bool PgStatement::TranslateNow(const std::string& sql, bool readOnly)
         verb_ = "SELECT";
         return program.cacheable;
     }
-    if (program.steps.size() > 1)
-        throw pg::OracleError(6550, "PLS-00103: a block of several statements does not run on this server",
-                              program.cacheable ? sql
-                                                : std::string()); // a text holding a password is never shown
+    if (program.steps.size() > 1) {
+        // Its statements run in order as one unit (PgBlock.cpp); not kept with the snapshot's
+        // translations.
+        block_ = pg::BlockSteps(program, impl_->conn);
+        verb_ = "BEGIN";
+        return false;
+    }
     const oracle::Step& step = program.steps[0];
     slots_ = step.text.slots;
     switch (step.kind) {
@@ -149,13 +152,9 @@ bool PgStatement::TranslateNow(const std::string& sql, bool readOnly)
         written_ = step.text.sql;
         zeroMeansAll_ = step.text.zeroMeansAll;
         break;
-    case oracle::Step::Call: {
-        // The translator gives the arguments as "SELECT a, b".
-        const std::string args = step.text.sql.size() > 7 ? step.text.sql.substr(7) : std::string();
-        text_ = (step.routine.isFunction ? "SELECT " : "CALL ") +
-                oracle::PostgresDialect().Routine(step.routine.name, args);
+    case oracle::Step::Call:
+        text_ = pg::CallText(step);
         break;
-    }
     case oracle::Step::Commit:
         text_ = "COMMIT";
         break;
@@ -206,7 +205,11 @@ std::string PgStatement::VariantText() const
 
 PgStatement::Param PgStatement::SlotValue(size_t k) const
 {
-    const int slot = slots_.at(k);
+    return ParamOf(slots_.at(k));
+}
+
+PgStatement::Param PgStatement::ParamOf(int slot) const
+{
     if (slot >= 0) return params_.at(static_cast<size_t>(slot));
     Param p;
     if (slot == static_cast<int>(oracle::HiddenParam::Sysdate)) {
@@ -284,9 +287,14 @@ std::string PgStatement::CursorName() const
 
 void PgStatement::ValuesNow(pg::SentValues& out) const
 {
-    out.texts.reserve(slots_.size()); // `values` points into the texts: they never move
-    for (size_t k = 0; k < slots_.size(); ++k) {
-        const Param p = SlotValue(k);
+    ValuesOf(slots_, out);
+}
+
+void PgStatement::ValuesOf(const std::vector<int>& slots, pg::SentValues& out) const
+{
+    out.texts.reserve(slots.size()); // `values` points into the texts: they never move
+    for (const int slot : slots) {
+        const Param p = ParamOf(slot);
         out.texts.push_back(pg::ToParam(p.value, p.type));
         const pg::ParamText& t = out.texts.back();
         out.values.push_back(t.null ? nullptr : t.text.c_str());
@@ -313,6 +321,10 @@ void PgStatement::Execute()
     columns_.clear();
     columnTypes_.clear();
     rowsAffected_ = 0;
+    if (!block_.empty()) {
+        RunBlock();
+        return;
+    }
     if (!zeroMeansAll_.empty()) text_ = VariantText();
 
     ++run_;
