@@ -51,6 +51,7 @@ struct PgPrefetch::Follower {
     int misfits = 0;                       // runs in a row since, whose values the source did not give
     bool failed = false;                   // fetching ahead failed: it runs one at a time
     std::vector<std::string> serverTypes;  // per "$k": the type the server reads it as, once asked
+    std::string batchText, batchName;      // its batch as prepared on the server, and the name
 };
 
 struct PgPrefetch::Rows {
@@ -324,6 +325,7 @@ bool PgPrefetch::Stable(const std::string& text)
 {
     const auto known = stable_.find(text);
     if (known != stable_.end()) return known->second;
+    impl_.FreeConnection();
     // Rows that lock, or functions that give another value at each call or write (nextval, random,
     // a routine of the user's declared VOLATILE), make a run unlike any other: such a text runs
     // each time. The names called are looked up among the server's functions, overloads and
@@ -711,30 +713,43 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
     sent = sent && command("SAVEPOINT zorva_statement");
     for (const std::string& c : closes)
         sent = sent && command("CLOSE " + c);
-    for (const Batch& b : batches) {
-        std::vector<Oid> types;
+    // Each follower's batch text is prepared once (the text only changes with its keys' places), so
+    // the server plans it once, not once per chunk. Steps: the savepoint, the closes, per batch its
+    // preparation when new and its run, the release; then the sync.
+    std::vector<Batch*> stepBatch(1 + closes.size(), nullptr); // the batch whose rows a step gives
+    for (Batch& b : batches) {
+        Follower& f = *b.follower;
+        if (f.batchText != b.sql) {
+            f.batchText.clear();
+            const std::string name = "zorva_" + std::to_string(++impl_.nextStatement);
+            std::vector<Oid> types;
+            for (const pg::ParamText& p : b.params)
+                types.push_back(p.type);
+            sent = sent && PQsendPrepare(conn, name.c_str(), b.sql.c_str(), static_cast<int>(types.size()),
+                                         types.empty() ? nullptr : types.data());
+            stepBatch.push_back(nullptr);
+            f.batchName = name;
+        }
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
         for (const pg::ParamText& p : b.params) {
-            types.push_back(p.type);
             values.push_back(p.null ? nullptr : p.text.c_str());
             lengths.push_back(static_cast<int>(p.text.size()));
             formats.push_back(0);
         }
-        sent = sent && PQsendQueryParams(conn, b.sql.c_str(), static_cast<int>(values.size()),
-                                         types.empty() ? nullptr : types.data(), values.data(),
-                                         lengths.data(), formats.data(), 0);
+        sent = sent && PQsendQueryPrepared(conn, f.batchName.c_str(), static_cast<int>(values.size()),
+                                           values.data(), lengths.data(), formats.data(), 0);
+        stepBatch.push_back(&b);
     }
+    stepBatch.push_back(nullptr);
     sent = sent && command("RELEASE SAVEPOINT zorva_statement");
     sent = sent && PQpipelineSync(conn);
 
-    // Results: the savepoint, the closes, one per batch, the release, then the sync.
-    const size_t steps = 1 + closes.size() + batches.size() + 1;
+    const size_t steps = stepBatch.size();
     bool failed = !sent, savepointSet = false;
     std::map<std::string, std::shared_ptr<const Rows>> fetched;
     for (size_t step = 0; sent && step < steps; ++step) {
-        const bool isBatch = step > closes.size() && step <= closes.size() + batches.size();
-        Batch* b = isBatch ? &batches[step - 1 - closes.size()] : nullptr;
+        Batch* b = stepBatch[step];
         while (PGresult* result = PQgetResult(conn)) {
             const ExecStatusType status = PQresultStatus(result);
             if (status == PGRES_COMMAND_OK && step == 0) savepointSet = true;
@@ -790,6 +805,8 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
     }
     for (auto& [key, rows] : fetched)
         Keep(key, std::move(rows));
+    for (Batch& b : batches)
+        b.follower->batchText = b.sql;
 }
 
 } // namespace zorva

@@ -206,8 +206,13 @@ private:
     // A statement that is not a query, inside a transaction: its savepoint, the statement and the
     // release in one round trip (libpq's pipeline).
     void RunInSavepoint();
-    // Reads the next chunk of the cursor's rows.
+    // Reads the next chunk of the cursor's rows: asks for it, then takes it in.
     void FetchChunk();
+    void SendChunk();
+    void ReceiveChunk();
+    // Asks for the next chunk without waiting; the next Fetch that needs it, or the next use of the
+    // connection, takes it in.
+    void FetchAhead();
     std::vector<Value> ReadRow(const PGresult* result, int row) const;
     // Takes the next result of the running statement; false when the statement ended.
     bool ReadResult();
@@ -226,6 +231,8 @@ private:
     std::vector<int> slots_;                         // per "$k" of the text: an index into params_, or an
                                                      // oracle::HiddenParam (SYSDATE, USER)
     int id_ = 0;                                     // names the statement's cursor
+    bool chunkAhead_ = false;                        // a chunk was asked for and not yet taken in
+    bool chunkSent_ = false;                         // that request reached libpq
     bool keepsName_ = false;                         // a cursor of that name may stay open: never reused
     std::string cursor_;                             // the open cursor the rows come from ("" when none)
     std::vector<ColumnInfo> columns_;
@@ -235,11 +242,12 @@ private:
     bool running_ = false;                // rows may still arrive from the server
     bool savepoint_ = false;              // the run is inside a savepoint of its own
     std::int64_t rowsAffected_ = 0;
-    std::int64_t handed_ = 0;               // rows handed to the reader in this run
-    std::uint64_t run_ = 0;                 // counts the runs (a follower's source is one run)
-    bool source_ = false;                   // this run is a reading query others may follow
-    std::deque<std::vector<Value>> recent_; // a source's last rows handed out, newest last
-    std::vector<pg::BlockStep> block_;      // a PL/SQL block of several statements: its statements
+    std::int64_t handed_ = 0;                    // rows handed to the reader in this run
+    std::vector<std::vector<Value>> handedRows_; // the first of them, outside a transaction
+    std::uint64_t run_ = 0;                      // counts the runs (a follower's source is one run)
+    bool source_ = false;                        // this run is a reading query others may follow
+    std::deque<std::vector<Value>> recent_;      // a source's last rows handed out, newest last
+    std::vector<pg::BlockStep> block_;           // a PL/SQL block of several statements: its statements
 };
 
 namespace pg {

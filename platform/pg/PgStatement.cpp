@@ -7,6 +7,7 @@
 #include "platform/core/Strings.h"
 #include "platform/db/SqlParams.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zorva {
@@ -15,6 +16,9 @@ namespace {
 // Rows a Reset reads and drops before it asks the server to stop sending: a short rest is cheaper
 // to read than a cancel request, which opens a connection of its own.
 constexpr int kRowsBeforeCancel = 200;
+// Rows a query run outside a transaction keeps of those it handed out, to be run again inside a
+// snapshot that begins while it is read (PgStatement::StopForSnapshot).
+constexpr std::int64_t kRowsKeptForSnapshot = 16;
 // Rows a cursor's fetch brings at once.
 constexpr int kChunkRows = 500;
 
@@ -556,20 +560,41 @@ void PgStatement::RunInSavepoint()
 
 void PgStatement::FetchChunk()
 {
+    SendChunk();
+    ReceiveChunk();
+}
+
+void PgStatement::SendChunk()
+{
     impl_->CheckOpen();
     impl_->FreeConnection();
-    PGconn* conn = impl_->conn;
     // One round trip: the chunk inside a savepoint of its own, so a failure in the middle of the rows
     // leaves the transaction usable.
     std::string sql = "SAVEPOINT zorva_statement; " + impl_->TakePending() + "FETCH FORWARD " +
                       std::to_string(kChunkRows) + " FROM " + cursor_ + "; RELEASE SAVEPOINT zorva_statement";
     savepoint_ = true;
+    pg::CountRoundTrip();
+    chunkSent_ = PQsendQuery(impl_->conn, sql.c_str()) != 0;
+    chunkAhead_ = true;
+}
+
+void PgStatement::FetchAhead()
+{
+    SendChunk();
+    // Whatever wants the connection first takes the chunk in (ReadRest).
+    impl_->streaming = this;
+    impl_->runInTransaction = true;
+}
+
+void PgStatement::ReceiveChunk()
+{
+    chunkAhead_ = false;
+    if (impl_->streaming == this) impl_->streaming = nullptr;
+    PGconn* conn = impl_->conn;
     int received = 0;
     std::exception_ptr error;
-    pg::CountRoundTrip();
-    const bool sent = PQsendQuery(conn, sql.c_str());
-    if (!sent) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
-    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+    if (!chunkSent_) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
+    while (PGresult* result = chunkSent_ ? PQgetResult(conn) : nullptr) {
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_TUPLES_OK) {
             if (columns_.empty()) Describe(result);
@@ -690,12 +715,18 @@ bool PgStatement::Fetch(std::vector<Value>& row)
             pendingError_ = nullptr;
             std::rethrow_exception(error);
         }
-        if (!cursor_.empty()) {
+        if (chunkAhead_) {
+            ReceiveChunk();
+            if (rows_.empty()) return false;
+        } else if (!cursor_.empty()) {
             FetchChunk();
             if (rows_.empty()) return false;
         } else if (!running_ || !ReadResult()) {
             return false;
         }
+        // A query others follow asks for its next chunk now, and the server prepares it while this
+        // one is read.
+        if (source_ && !cursor_.empty()) FetchAhead();
     }
     if (source_) {
         // The rows its followers' values may come from.
@@ -707,6 +738,8 @@ bool PgStatement::Fetch(std::vector<Value>& row)
             recent_.push_back(rows_.front());
         }
     }
+    // A query outside any transaction keeps its first rows, in case a snapshot begins under it.
+    if (running_ && handed_ < kRowsKeptForSnapshot) handedRows_.push_back(rows_.front());
     row = std::move(rows_.front());
     rows_.pop_front();
     ++handed_;
@@ -716,6 +749,9 @@ bool PgStatement::Fetch(std::vector<Value>& row)
 bool PgStatement::StopForSnapshot(std::int64_t& handed)
 {
     if (!running_ || !(verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES")) return false;
+    // Only a reader that has had a few rows, each kept: the run again may give rows of equal sort
+    // keys in another order, so the rows dropped are those the reader had, not as many rows.
+    if (handed_ > kRowsKeptForSnapshot) return false;
     handed = handed_;
     Reset();
     return true;
@@ -723,16 +759,29 @@ bool PgStatement::StopForSnapshot(std::int64_t& handed)
 
 void PgStatement::ResumeInSnapshot(std::int64_t handed)
 {
+    std::vector<std::vector<Value>> had = std::move(handedRows_);
+    handedRows_.clear();
     try {
         columns_.clear();
         columnTypes_.clear();
         ++run_;
-        handed_ = 0;
+        handed_ = handed;
         OpenCursor();
-        // The rows its reader already has, read again and dropped (they are the reader's last rows,
-        // which a follower's values come from).
-        std::vector<Value> row;
-        while (handed_ < handed && Fetch(row)) {
+        // The rows its reader already has are dropped from the first chunk (a row the snapshot no
+        // longer holds is not there to drop); the last of them are the rows a follower's values come
+        // from.
+        for (auto it = rows_.begin(); it != rows_.end() && !had.empty();) {
+            const auto same = std::find(had.begin(), had.end(), *it);
+            if (same == had.end()) {
+                ++it;
+                continue;
+            }
+            had.erase(same);
+            if (source_) {
+                recent_.push_back(*it);
+                if (recent_.size() > 3) recent_.pop_front();
+            }
+            it = rows_.erase(it);
         }
     } catch (...) {
         // Raised where the reader asks for its next row.
@@ -744,6 +793,7 @@ void PgStatement::ResumeInSnapshot(std::int64_t handed)
 void PgStatement::ReadRest()
 {
     try {
+        if (chunkAhead_) ReceiveChunk();
         while (running_)
             ReadResult();
     } catch (...) {
@@ -754,6 +804,23 @@ void PgStatement::ReadRest()
 void PgStatement::Reset()
 {
     if (source_) impl_->prefetch.SourceClosed(*this);
+    if (chunkAhead_) {
+        // The chunk asked for ahead is read and dropped.
+        chunkAhead_ = false;
+        if (impl_->streaming == this) impl_->streaming = nullptr;
+        bool failed = false;
+        while (PGresult* result = chunkSent_ && impl_->conn ? PQgetResult(impl_->conn) : nullptr) {
+            failed = failed || PQresultStatus(result) == PGRES_FATAL_ERROR;
+            PQclear(result);
+        }
+        if (failed) {
+            cursor_.clear();
+            keepsName_ = true;
+        } else {
+            savepoint_ = false; // released by the request itself
+        }
+        EndRun(failed);
+    }
     rows_.clear();
     pendingError_ = nullptr;
     if (!cursor_.empty()) {

@@ -170,6 +170,48 @@ TEST_F(PrefetchOnServer, AQueryOpenedBeforeTheSnapshotReadsOnInsideItFromWhereIt
     EXPECT_EQ(differ, 0u);
 }
 
+// Run again inside the snapshot, the query drops the rows its reader had, not as many rows: a row
+// gone meanwhile (or rows of equal sort keys coming in another order) loses nothing.
+TEST_F(PrefetchOnServer, TheRowsAQueryOpenedBeforeTheSnapshotHadAreDroppedNotAsManyRows)
+{
+    alone->RunScript(
+        "CREATE TABLE zorva_prefetch_t (k int); INSERT INTO zorva_prefetch_t SELECT generate_series(1, 5)");
+    auto main = reader->PrepareNative("SELECT k FROM zorva_prefetch_t ORDER BY k");
+    main->Execute();
+    std::vector<Value> row;
+    ASSERT_TRUE(main->Fetch(row));
+    alone->RunScript("DELETE FROM zorva_prefetch_t WHERE k = 1");
+    reader->BeginSnapshot();
+    std::vector<std::int64_t> rest;
+    while (main->Fetch(row))
+        rest.push_back(row.at(0).AsInteger());
+    reader->EndSnapshot();
+    EXPECT_EQ(rest, (std::vector<std::int64_t>{2, 3, 4, 5}));
+}
+
+// Its next chunk is asked for while a chunk is read: a reader that stops early drops it.
+TEST_F(PrefetchOnServer, AReaderThatStopsEarlyLeavesTheConnectionAsItWas)
+{
+    reader->BeginSnapshot();
+    auto main = reader->PrepareNative(kReader);
+    main->Execute();
+    std::vector<Value> row;
+    for (int i = 0; i < 600; ++i)
+        ASSERT_TRUE(main->Fetch(row));
+    main->Reset();
+    const Outcome company =
+        RunOnce(*reader->Prepare("SELECT RAZAO_SOCIAL FROM ZORVA_FIS.EMPRESA ORDER BY 1"), {});
+    EXPECT_EQ(company.error, "");
+    EXPECT_FALSE(company.rows.empty());
+    // And read again, all of it.
+    main->Execute();
+    size_t rows = 0;
+    while (main->Fetch(row))
+        ++rows;
+    EXPECT_EQ(rows, 1350u);
+    reader->EndSnapshot();
+}
+
 TEST_F(PrefetchOnServer, ARunRepeatedInASnapshotIsAnsweredFromTheFirstUnlessItsFunctionsGiveAnotherValue)
 {
     reader->RunScript("CREATE SEQUENCE zorva_prefetch_seq");
