@@ -147,20 +147,12 @@ void PgStatement::RunBlock()
                 const bool statement = what.kind != Sent::Command;
                 const std::string& text = statement ? block_[what.step].text : what.command;
                 error = std::make_exception_ptr(
-                    PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                        ? pg::ErrorOf(result, statement ? block_[what.step].verb : std::string(), text)
-                        : pg::ConnectionError(conn, false));
+                    pg::FailureOf(result, conn, statement ? block_[what.step].verb : std::string(), text));
             }
             PQclear(result);
         }
     }
-    // The pipeline ends with its sync.
-    while (PGresult* result = ok ? PQgetResult(conn) : nullptr) {
-        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-        PQclear(result);
-        if (sync) break;
-    }
-    PQexitPipelineMode(conn);
+    pg::EndPipeline(conn, ok);
     if (!error) {
         rowsAffected_ = affected;
         return;

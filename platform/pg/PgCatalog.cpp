@@ -19,9 +19,7 @@ std::vector<std::vector<std::string>> Ask(PGconn* conn, const char* sql, std::ve
     PGresult* result =
         PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
     if (PQresultStatus(result) != PGRES_TUPLES_OK) {
-        EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                                   ? pg::ErrorOf(result, "", sql)
-                                   : pg::ConnectionError(conn, false);
+        EDatabaseError error = pg::FailureOf(result, conn, "", sql);
         PQclear(result);
         throw error;
     }

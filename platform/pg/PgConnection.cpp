@@ -54,9 +54,7 @@ void PgConnection::Impl::Command(const std::string& sql)
         PQclear(result);
         return;
     }
-    EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                               ? pg::ErrorOf(result, "", sql)
-                               : pg::ConnectionError(conn, false);
+    EDatabaseError error = pg::FailureOf(result, conn, "", sql);
     PQclear(result);
     throw error;
 }
@@ -230,6 +228,16 @@ void RegisterPgDriver()
 
 namespace {
 std::atomic<std::uint64_t> roundTrips{0};
+}
+
+void pg::EndPipeline(PGconn* conn, bool sent)
+{
+    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
+        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        PQclear(result);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn);
 }
 
 void pg::CountRoundTrip()

@@ -229,6 +229,13 @@ EDatabaseError ConnectionError(const PGconn* conn, bool connecting)
     return Make(3113, "end-of-file on communication channel", server);
 }
 
+EDatabaseError FailureOf(const PGresult* result, const PGconn* conn, const std::string& verb,
+                         const std::string& text)
+{
+    return result && PQresultErrorField(result, PG_DIAG_SQLSTATE) ? ErrorOf(result, verb, text)
+                                                                  : ConnectionError(conn, false);
+}
+
 PGconn* Login(const char* const* keys, const char* const* values)
 {
     // libpq keeps a refused login's SQLSTATE to itself and writes it in the message only when told

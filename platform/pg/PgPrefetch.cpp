@@ -570,12 +570,7 @@ bool PgPrefetch::Describe(Follower& f)
             PQclear(result);
         }
     }
-    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
-        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-        PQclear(result);
-        if (sync) break;
-    }
-    PQexitPipelineMode(conn);
+    pg::EndPipeline(conn, sent);
     if (prepared) impl_.prepared.emplace(f.kinds, name);
     if (failed) {
         if (!sent) throw pg::ConnectionError(conn, false);
@@ -791,12 +786,7 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
             PQclear(result);
         }
     }
-    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
-        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-        PQclear(result);
-        if (sync) break;
-    }
-    PQexitPipelineMode(conn);
+    pg::EndPipeline(conn, sent);
     if (failed) {
         if (!sent) throw pg::ConnectionError(conn, false);
         if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE)

@@ -263,6 +263,12 @@ EDatabaseError ConnectionError(const PGconn* conn, bool connecting);
 // Logs in as PQconnectdbParams does (expanding the address), so that a refused login's SQLSTATE
 // reaches ConnectionError (PgErrors.cpp).
 PGconn* Login(const char* const* keys, const char* const* values);
+// ErrorOf for a result that carries a SQLSTATE, else (no result, the connection broke) ConnectionError.
+EDatabaseError FailureOf(const PGresult* result, const PGconn* conn, const std::string& verb,
+                         const std::string& text);
+// Ends a pipeline: when anything was sent, reads what is left up to its sync; then leaves pipeline
+// mode.
+void EndPipeline(PGconn* conn, bool sent);
 // "ORA-nnnnn: text", the technical text on the next line when there is one.
 EDatabaseError OracleError(int ora, const std::string& text, const std::string& technical);
 

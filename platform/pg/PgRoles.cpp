@@ -111,9 +111,7 @@ std::vector<std::vector<Value>> Ask(PGconn* conn, const std::string& sql, const 
     PGresult* result = PQexecParams(conn, sql.c_str(), bytes ? 2 : 1, types, values, lengths, formats, 0);
     if (PQresultStatus(result) != PGRES_TUPLES_OK) {
         // The server's words about the statement, which holds no password.
-        EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                                   ? pg::ErrorOf(result, "SELECT", sql)
-                                   : pg::ConnectionError(conn, false);
+        EDatabaseError error = pg::FailureOf(result, conn, "SELECT", sql);
         PQclear(result);
         throw error;
     }

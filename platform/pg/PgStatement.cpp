@@ -270,9 +270,7 @@ const std::string& PgStatement::ServerStatement()
     PGresult* result = PQprepare(impl_->conn, name.c_str(), text_.c_str(), static_cast<int>(types.size()),
                                  types.empty() ? nullptr : types.data());
     if (PQresultStatus(result) != PGRES_COMMAND_OK) {
-        EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                                   ? pg::ErrorOf(result, verb_, text_)
-                                   : pg::ConnectionError(impl_->conn, false);
+        EDatabaseError error = pg::FailureOf(result, impl_->conn, verb_, text_);
         PQclear(result);
         throw error;
     }
@@ -435,20 +433,12 @@ void PgStatement::OpenCursor()
                 if (steps[k] == Prepare) prepared = true;
             } else if (status != PGRES_PIPELINE_ABORTED && !error) {
                 const std::string& sql = steps[k] == Prepare || steps[k] == Declare ? declaration : text_;
-                error = std::make_exception_ptr(PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                                                    ? pg::ErrorOf(result, verb_, sql)
-                                                    : pg::ConnectionError(conn, false));
+                error = std::make_exception_ptr(pg::FailureOf(result, conn, verb_, sql));
             }
             PQclear(result);
         }
     }
-    // The pipeline ends with its sync.
-    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
-        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-        PQclear(result);
-        if (sync) break;
-    }
-    PQexitPipelineMode(conn);
+    pg::EndPipeline(conn, sent);
     if (prepared) impl_->declared.emplace(key, name);
     if (error) {
         rows_.clear();
@@ -530,19 +520,12 @@ void PgStatement::RunInSavepoint()
                 if (steps[k] == Prepare) prepared = true;
                 if (steps[k] == Run) rowsAffected_ = std::atoll(PQcmdTuples(result));
             } else if (status != PGRES_PIPELINE_ABORTED && status != PGRES_EMPTY_QUERY && !error) {
-                error = std::make_exception_ptr(PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                                                    ? pg::ErrorOf(result, verb_, text_)
-                                                    : pg::ConnectionError(conn, false));
+                error = std::make_exception_ptr(pg::FailureOf(result, conn, verb_, text_));
             }
             PQclear(result);
         }
     }
-    while (PGresult* result = sent ? PQgetResult(conn) : nullptr) {
-        const bool sync = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-        PQclear(result);
-        if (sync) break;
-    }
-    PQexitPipelineMode(conn);
+    pg::EndPipeline(conn, sent);
     if (prepared) impl_->prepared.emplace(key, name);
     if (!error) return;
     rows_.clear();
@@ -602,9 +585,7 @@ void PgStatement::ReceiveChunk()
             for (int r = 0; r < received; ++r)
                 rows_.push_back(ReadRow(result, r));
         } else if (status != PGRES_COMMAND_OK && !error) {
-            error = std::make_exception_ptr(PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                                                ? pg::ErrorOf(result, verb_, text_)
-                                                : pg::ConnectionError(conn, false));
+            error = std::make_exception_ptr(pg::FailureOf(result, conn, verb_, text_));
         }
         PQclear(result);
     }
@@ -668,9 +649,7 @@ bool PgStatement::ReadResult()
 void PgStatement::FailRun(PGresult* result)
 {
     PGconn* conn = impl_->conn;
-    EDatabaseError error = result && PQresultErrorField(result, PG_DIAG_SQLSTATE)
-                               ? pg::ErrorOf(result, verb_, text_)
-                               : pg::ConnectionError(conn, false);
+    EDatabaseError error = pg::FailureOf(result, conn, verb_, text_);
     PQclear(result);
     while ((result = PQgetResult(conn)) != nullptr)
         PQclear(result);
