@@ -8,6 +8,7 @@
 //
 // The server is the one ZORVA_TEST_PG names (libpq's key=value form with host= and port=), or a
 // throwaway cluster the bench starts with scripts/pg.sh and stops at the end.
+#include "bench/server/BenchShell.h"
 #include "bench/server/DelayRelay.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
@@ -50,32 +51,15 @@ double ThreadCpu()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-std::string Run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        if (pclose(p) != 0) out.clear();
-    }
-    return out;
-}
-
-std::string LineValue(const std::string& text, const std::string& key)
-{
-    const size_t at = text.find(key + "=");
-    if (at == std::string::npos) return "";
-    const size_t from = at + key.size() + 1;
-    return text.substr(from, text.find('\n', from) - from);
-}
+using bench::LineValue;
+using bench::Shell;
 
 // A throwaway cluster of scripts/pg.sh, stopped when the bench ends.
 struct Cluster {
     std::string root, address;
     ~Cluster()
     {
-        if (!root.empty()) Run("bash '" ZORVA_SOURCE_DIR "/scripts/pg.sh' stop '" + root + "'");
+        if (!root.empty()) Shell("bash '" ZORVA_SOURCE_DIR "/scripts/pg.sh' stop '" + root + "'");
     }
 };
 
@@ -163,7 +147,7 @@ int main(int argc, char** argv)
     if (const char* given = std::getenv("ZORVA_TEST_PG"); given && *given) {
         cluster.address = given;
     } else {
-        const std::string out = Run("bash '" ZORVA_SOURCE_DIR "/scripts/pg.sh' start");
+        const std::string out = Shell("bash '" ZORVA_SOURCE_DIR "/scripts/pg.sh' start");
         cluster.root = LineValue(out, "PGROOT");
         cluster.address = LineValue(out, "PG");
         if (cluster.address.empty()) {

@@ -15,6 +15,7 @@
 //
 // usage: server_report_bench [--invoices N] [--rounds R]
 #include "apps/zorva/ReportRun.h"
+#include "bench/server/BenchShell.h"
 #include "bench/server/DelayRelay.h"
 
 #include "platform/core/Format.h"
@@ -141,26 +142,8 @@ ProcessRun Spawn(const std::vector<std::string>& args)
     return run;
 }
 
-// The output of a shell command; empty when it fails.
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        if (pclose(p) != 0) out.clear();
-    }
-    return out;
-}
-
-std::string LineValue(const std::string& text, const std::string& key)
-{
-    const size_t at = text.find(key + "=");
-    if (at == std::string::npos) return "";
-    const size_t from = at + key.size() + 1;
-    return text.substr(from, text.find('\n', from) - from);
-}
+using zorva::bench::LineValue;
+using zorva::bench::Shell;
 
 // A key of libpq's key=value address.
 std::string AddressKey(const std::string& address, const std::string& key)
