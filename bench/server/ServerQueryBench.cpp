@@ -16,6 +16,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/pg/PgDriver.h"
+#include "platform/sqlite/OracleDialect.h"
 #include "platform/sqlite/SqliteDriver.h"
 
 #include <algorithm>
@@ -186,6 +187,8 @@ int main(int argc, char** argv)
         OpenDatabase(embedded, "EMBEDDED", "SQLITE", file);
         OpenDatabase(socket, "SOCKET", "POSTGRESQL", cluster.address);
         ExecNative(socket, "create schema " + schema);
+        // What the translated texts call (the database's own functions, as sample-db installs them).
+        ExecNative(socket, oracle::PostgresSupportSchema());
         socket.Close();
         OpenDatabase(socket, "SOCKET", "POSTGRESQL", cluster.address + options);
         OpenDatabase(relayed, "RELAY", "POSTGRESQL",
