@@ -23,6 +23,7 @@ void PgConnection::Impl::CheckOpen() const
 void PgConnection::Impl::FreeConnection()
 {
     if (streaming) streaming->ReadRest();
+    prefetch.Complete();
 }
 
 std::vector<std::string> PgConnection::Impl::TakePendingCursors()

@@ -18,7 +18,11 @@
 //   the order in which that run gave its rows;
 // - a run whose text, kinds and values are those of a key fetched ahead takes its rows from there;
 //   any other runs on the server as before. A write, the end of the snapshot or anything that may
-//   change what a run sees drops everything fetched ahead.
+//   change what a run sees drops everything fetched ahead;
+// - a source reads its chunks one ahead of its reader (PgStatement::FetchAhead), so the batches of
+//   the chunk to come are sent as soon as its rows are in and the server runs them while the report
+//   prints the chunk at hand: they are taken in when the reader enters that chunk, or when anything
+//   else wants the connection (Complete), whichever comes first.
 //
 // A key's values reach the server as the same text of the same type as when bound one at a time,
 // so each key's rows are the rows its own run gives. A batch that fails (a key the type refuses)
@@ -52,6 +56,24 @@ struct PgPrefetch::Follower {
     bool failed = false;                   // fetching ahead failed: it runs one at a time
     std::vector<std::string> serverTypes;  // per "$k": the type the server reads it as, once asked
     std::string batchText, batchName;      // its batch as prepared on the server, and the name
+};
+
+namespace {
+// One follower's run for many keys, as sent.
+struct Batch {
+    PgPrefetch::Follower* follower = nullptr;
+    std::string sql;
+    std::vector<pg::ParamText> params;
+    std::vector<std::vector<pg::ParamText>> keys; // per element of the arrays: the key slots' values
+};
+} // namespace
+
+// A pipeline of batches sent and not read yet.
+struct PgPrefetch::Pending {
+    bool sent = false;            // all of it reached libpq
+    bool now = false;             // its rows go to current_ (else to ahead_)
+    std::vector<Batch> batches;   // what it runs
+    std::vector<int> stepBatch;   // per step of it: the batch whose rows it gives, or -1
 };
 
 struct PgPrefetch::Rows {
@@ -272,6 +294,8 @@ std::optional<std::string> ReplaceParams(const std::string& text,
 
 } // namespace
 
+PgPrefetch::~PgPrefetch() = default;
+
 void PgPrefetch::SourceOpened(PgStatement& source)
 {
     if (!impl_.snapshot || source.rows_.size() < kMinSourceRows) return;
@@ -282,6 +306,7 @@ void PgPrefetch::SourceOpened(PgStatement& source)
 
 void PgPrefetch::SourceClosed(PgStatement& source)
 {
+    if (aheadFor_ == &source) aheadFor_ = nullptr; // its chunk to come will never be entered
     source.source_ = false;
     source.recent_.clear();
     std::erase(sources_, &source);
@@ -294,6 +319,15 @@ void PgPrefetch::SourceClosed(PgStatement& source)
 
 void PgPrefetch::Forget()
 {
+    // What is still on its way is read and dropped: it may no longer be what a run would see.
+    aheadFor_ = nullptr;
+    try {
+        Complete();
+    } catch (...) {
+        // The connection broke or the batch failed: the next statement sent meets it.
+    }
+    ahead_.clear();
+    aheadRows_ = 0;
     stable_.clear();
     followers_.clear();
     currentRows_ = 0;
@@ -585,29 +619,51 @@ bool PgPrefetch::Describe(Follower& f)
     return true;
 }
 
-void PgPrefetch::ChunkRead(PgStatement& source)
+void PgPrefetch::ChunkRead(PgStatement& source, size_t from)
 {
     std::vector<Follower*> followers;
     for (auto& [key, f] : followers_)
         if (f->source == &source && f->sourceRun == source.run_ && f->seen >= 2 && !f->failed)
             followers.push_back(f.get());
     if (followers.empty()) return;
+    Complete();
+    ahead_.clear();
+    aheadRows_ = 0;
+    aheadFor_ = &source;
+    // Sent now, taken in when the reader enters the chunk (ChunkEntered).
+    Send(source, followers, from, false);
+}
+
+void PgPrefetch::ChunkEntered(PgStatement& source)
+{
+    if (aheadFor_ != &source) return;
+    Complete();
+    aheadFor_ = nullptr;
     // The rows of the chunk before may still be asked for (the reader is a row or two behind).
     older_ = std::move(current_);
-    current_.clear();
-    currentRows_ = 0;
-    Run(source, followers);
+    current_ = std::move(ahead_);
+    currentRows_ = aheadRows_;
+    ahead_.clear();
+    aheadRows_ = 0;
+}
+
+void PgPrefetch::Pump()
+{
+    // Whatever has arrived moves from the socket into libpq's buffer, so the server never waits for
+    // us to read before it goes on with the next batch.
+    if (pending_ && impl_.conn) PQconsumeInput(impl_.conn);
 }
 
 void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& followers)
 {
+    Complete();
+    Send(source, followers, 0, true);
+    Complete();
+}
+
+void PgPrefetch::Send(PgStatement& source, const std::vector<Follower*>& followers, size_t from, bool now)
+{
     PGconn* conn = impl_.conn;
-    struct Batch {
-        Follower* follower;
-        std::string sql;
-        std::vector<pg::ParamText> params;
-        std::vector<std::vector<pg::ParamText>> keys; // per element of the arrays: the key slots' values
-    };
     std::vector<Batch> batches;
     for (Follower* f : followers) {
         const size_t n = f->columns.size();
@@ -617,7 +673,8 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
             continue;
         }
         // The keys of the rows at hand, each once, in the order the rows come.
-        Batch b{f, {}, {}, {}};
+        Batch b;
+        b.follower = f;
         std::vector<size_t> keySlots;
         for (size_t k = 0; k < n; ++k)
             if (!f->columns[k].empty()) keySlots.push_back(k);
@@ -646,10 +703,12 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
             }
             if (seen.insert(name).second) b.keys.push_back(std::move(key));
         };
-        for (const auto& row : source.recent_)
-            addRow(row);
-        for (const auto& row : source.rows_)
-            addRow(row);
+        // A follower just learnt runs for the rows its reader has had lately too.
+        if (now)
+            for (const auto& row : source.recent_)
+                addRow(row);
+        for (size_t r = from; r < source.rows_.size(); ++r)
+            addRow(source.rows_[r]);
         if (b.keys.empty()) continue;
 
         // The text with its keys from the arrays and its fixed values as parameters of their own.
@@ -711,8 +770,9 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
     // Each follower's batch text is prepared once (the text only changes with its keys' places), so
     // the server plans it once, not once per chunk. Steps: the savepoint, the closes, per batch its
     // preparation when new and its run, the release; then the sync.
-    std::vector<Batch*> stepBatch(1 + closes.size(), nullptr); // the batch whose rows a step gives
-    for (Batch& b : batches) {
+    std::vector<int> stepBatch(1 + closes.size(), -1); // the batch whose rows a step gives
+    for (size_t index = 0; index < batches.size(); ++index) {
+        Batch& b = batches[index];
         Follower& f = *b.follower;
         if (f.batchText != b.sql) {
             f.batchText.clear();
@@ -722,7 +782,7 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
                 types.push_back(p.type);
             sent = sent && PQsendPrepare(conn, name.c_str(), b.sql.c_str(), static_cast<int>(types.size()),
                                          types.empty() ? nullptr : types.data());
-            stepBatch.push_back(nullptr);
+            stepBatch.push_back(-1);
             f.batchName = name;
         }
         std::vector<const char*> values;
@@ -734,17 +794,31 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
         }
         sent = sent && PQsendQueryPrepared(conn, f.batchName.c_str(), static_cast<int>(values.size()),
                                            values.data(), lengths.data(), formats.data(), 0);
-        stepBatch.push_back(&b);
+        stepBatch.push_back(static_cast<int>(index));
     }
-    stepBatch.push_back(nullptr);
+    stepBatch.push_back(-1);
     sent = sent && command("RELEASE SAVEPOINT zorva_statement");
     sent = sent && PQpipelineSync(conn);
 
+    pending_ = std::make_shared<Pending>(Pending{sent, now, std::move(batches), std::move(stepBatch)});
+    if (!sent) Complete(); // the connection broke: told now
+}
+
+void PgPrefetch::Complete()
+{
+    if (!pending_) return;
+    const std::shared_ptr<const Pending> pending = std::move(pending_);
+    pending_ = nullptr;
+    PGconn* conn = impl_.conn;
+    if (!conn) return; // closed: nothing to read
+    const bool sent = pending->sent;
+    const std::vector<Batch>& batches = pending->batches;
+    const std::vector<int>& stepBatch = pending->stepBatch;
     const size_t steps = stepBatch.size();
     bool failed = !sent, savepointSet = false;
     std::map<std::string, std::shared_ptr<const Rows>> fetched;
     for (size_t step = 0; sent && step < steps; ++step) {
-        Batch* b = stepBatch[step];
+        const Batch* b = stepBatch[step] >= 0 ? &batches[static_cast<size_t>(stepBatch[step])] : nullptr;
         while (PGresult* result = PQgetResult(conn)) {
             const ExecStatusType status = PQresultStatus(result);
             if (status == PGRES_COMMAND_OK && step == 0) savepointSet = true;
@@ -793,9 +867,15 @@ void PgPrefetch::Run(PgStatement& source, const std::vector<Follower*>& follower
             impl_.Command("ROLLBACK TO SAVEPOINT zorva_statement; RELEASE SAVEPOINT zorva_statement");
         return;
     }
-    for (auto& [key, rows] : fetched)
-        Keep(key, std::move(rows));
-    for (Batch& b : batches)
+    for (auto& [key, rows] : fetched) {
+        if (pending->now) {
+            Keep(key, std::move(rows));
+        } else if (aheadFor_) {
+            aheadRows_ += rows->rows.size() + 1;
+            ahead_[key] = std::move(rows);
+        }
+    }
+    for (const Batch& b : batches)
         b.follower->batchText = b.sql;
 }
 

@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,21 @@ struct BlockStep {
 class PgPrefetch {
 public:
     explicit PgPrefetch(PgConnection::Impl& impl) : impl_(impl) {}
+    ~PgPrefetch();
+    PgPrefetch(const PgPrefetch&) = delete;
+    PgPrefetch& operator=(const PgPrefetch&) = delete;
     // A run of `s` inside a snapshot: learns whether its values come from a reading query's row,
     // and answers it from the rows fetched ahead when it can (true: `s` holds its rows).
     bool Serve(PgStatement& s);
-    // The reading query `source` has read its next chunk: every follower of it runs for the chunk.
-    void ChunkRead(PgStatement& source);
+    // The reading query `source` has read its next chunk (its rows from `from` on), ahead of its
+    // reader: every follower of it is sent to run for the chunk, without waiting.
+    void ChunkRead(PgStatement& source, size_t from);
+    // The reader of `source` enters that chunk: the runs sent for it are taken in and answer from now.
+    void ChunkEntered(PgStatement& source);
+    // Moves what the server has sent so far into libpq's buffer (never waits).
+    void Pump();
+    // Takes in the runs still on their way (anything else that wants the connection calls it first).
+    void Complete();
     // A statement that may be a reading query starts or ends a run.
     void SourceOpened(PgStatement& source);
     void SourceClosed(PgStatement& source);
@@ -70,14 +81,24 @@ private:
     void Keep(const std::string& key, std::shared_ptr<const Rows> rows);
     // The types the server reads the follower's values as, asked once; false when unknown.
     bool Describe(Follower& f);
-    // Runs each follower for the keys of `source`'s rows at hand (recent and still to be read).
+    // Runs each follower for the keys of `source`'s rows at hand (recent and still to be read), and
+    // waits for the rows.
     void Run(PgStatement& source, const std::vector<Follower*>& followers);
+    // Sends each follower's run for the keys of `source`'s rows from `from` on (and of its recent rows
+    // when `now`): the rows are taken in by Complete, into current_ when `now`, else into ahead_.
+    void Send(PgStatement& source, const std::vector<Follower*>& followers, size_t from, bool now);
     PgConnection::Impl& impl_;
     std::map<std::string, std::shared_ptr<Follower>> followers_;         // by the follower's text and kinds
     std::map<std::string, std::shared_ptr<const Rows>> current_, older_; // by text and values of a run
     std::vector<PgStatement*> sources_;                                  // reading queries with rows to come
     std::map<std::string, bool> stable_;                                 // by text: the answers of Stable
     size_t currentRows_ = 0; // rows in current_, each run counting one more
+    // The runs sent for the chunk a source has read ahead of its reader, and what is on its way.
+    std::map<std::string, std::shared_ptr<const Rows>> ahead_;
+    size_t aheadRows_ = 0;
+    const PgStatement* aheadFor_ = nullptr; // the source whose chunk they are for
+    struct Pending;
+    std::shared_ptr<Pending> pending_;      // a pipeline of runs sent and not read yet
 };
 
 // What the Oracle translator asks of the server (PgCatalog.cpp), for one translation: each answer is
@@ -130,7 +151,8 @@ struct PgConnection::Impl {
     ~Impl();
     // Raises "Database connection is closed" when it is.
     void CheckOpen() const;
-    // Makes the statement that is still reading rows read the rest, so the connection is free.
+    // Makes the statement that is still reading rows read the rest, and takes in the runs fetched
+    // ahead that are still on their way, so the connection is free.
     void FreeConnection();
     // Runs a command without rows and without parameters (SAVEPOINT, BEGIN ...); raises its error.
     void Command(const std::string& sql);
@@ -211,6 +233,11 @@ private:
     void FetchChunk();
     void SendChunk();
     void ReceiveChunk();
+    // Takes in what has arrived of the chunk asked for ahead, without waiting; true once all of it.
+    bool PollChunk();
+    void TakeChunkResult(PGresult* result);
+    // The chunk's results are all in: its rows follow the others, its followers are sent.
+    void EndChunk();
     // Asks for the next chunk without waiting; the next Fetch that needs it, or the next use of the
     // connection, takes it in.
     void FetchAhead();
@@ -234,6 +261,9 @@ private:
     int id_ = 0;                                     // names the statement's cursor
     bool chunkAhead_ = false;                        // a chunk was asked for and not yet taken in
     bool chunkSent_ = false;                         // that request reached libpq
+    int chunkReceived_ = 0;                          // rows of that chunk taken in so far
+    std::exception_ptr chunkError_;                  // its first failure
+    size_t aheadRows_ = 0;                           // rows at the end of rows_ from the chunk read ahead
     bool keepsName_ = false;                         // a cursor of that name may stay open: never reused
     std::string cursor_;                             // the open cursor the rows come from ("" when none)
     std::vector<ColumnInfo> columns_;

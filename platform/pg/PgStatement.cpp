@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace zorva {
 namespace {
@@ -315,28 +316,30 @@ void PgStatement::Execute()
 {
     impl_->CheckOpen();
     Reset();
-    impl_->FreeConnection();
     columns_.clear();
     columnTypes_.clear();
     rowsAffected_ = 0;
+    const bool query = verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES";
+    if (block_.empty()) {
+        if (!zeroMeansAll_.empty()) text_ = VariantText();
+        ++run_;
+        // Inside a snapshot a query's rows may have been fetched ahead: answered without the
+        // connection, whatever is still on its way to it.
+        if (query && impl_->snapshot && impl_->prefetch.Serve(*this)) return;
+    }
+    impl_->FreeConnection();
     if (!block_.empty()) {
         RunBlock();
         return;
     }
-    if (!zeroMeansAll_.empty()) text_ = VariantText();
-
-    ++run_;
 
     PGconn* conn = impl_->conn;
     const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
     // Out of a transaction no cursor is left to close: the end of the last one closed them all.
     if (PQtransactionStatus(conn) == PQTRANS_IDLE) impl_->pendingCloses.clear();
-    const bool query = verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES";
     // Inside a transaction a query reads through a cursor, a chunk of rows at a time, so that other
-    // statements run between its chunks and nothing is held whole; inside a snapshot its rows may
-    // have been fetched ahead.
+    // statements run between its chunks and nothing is held whole.
     if (inTransaction && query) {
-        if (impl_->prefetch.Serve(*this)) return;
         OpenCursor();
         return;
     }
@@ -573,28 +576,57 @@ void PgStatement::ReceiveChunk()
 {
     chunkAhead_ = false;
     if (impl_->streaming == this) impl_->streaming = nullptr;
+    while (PGresult* result = chunkSent_ ? PQgetResult(impl_->conn) : nullptr)
+        TakeChunkResult(result);
+    EndChunk();
+}
+
+bool PgStatement::PollChunk()
+{
     PGconn* conn = impl_->conn;
-    int received = 0;
-    std::exception_ptr error;
-    if (!chunkSent_) error = std::make_exception_ptr(pg::ConnectionError(conn, false));
-    while (PGresult* result = chunkSent_ ? PQgetResult(conn) : nullptr) {
-        const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_TUPLES_OK) {
-            if (columns_.empty()) Describe(result);
-            received = PQntuples(result);
-            for (int r = 0; r < received; ++r)
-                rows_.push_back(ReadRow(result, r));
-        } else if (status != PGRES_COMMAND_OK && !error) {
-            error = std::make_exception_ptr(pg::FailureOf(result, conn, verb_, text_));
-        }
-        PQclear(result);
+    if (!chunkSent_ || !PQconsumeInput(conn)) {
+        ReceiveChunk(); // the broken connection is told there
+        return true;
     }
+    while (!PQisBusy(conn)) {
+        PGresult* result = PQgetResult(conn);
+        if (!result) {
+            chunkAhead_ = false;
+            if (impl_->streaming == this) impl_->streaming = nullptr;
+            EndChunk();
+            return true;
+        }
+        TakeChunkResult(result);
+    }
+    return false;
+}
+
+void PgStatement::TakeChunkResult(PGresult* result)
+{
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_TUPLES_OK) {
+        if (columns_.empty()) Describe(result);
+        chunkReceived_ = PQntuples(result);
+        for (int r = 0; r < chunkReceived_; ++r)
+            rows_.push_back(ReadRow(result, r));
+    } else if (status != PGRES_COMMAND_OK && !chunkError_) {
+        chunkError_ = std::make_exception_ptr(pg::FailureOf(result, impl_->conn, verb_, text_));
+    }
+    PQclear(result);
+}
+
+void PgStatement::EndChunk()
+{
+    const int received = std::exchange(chunkReceived_, 0);
+    std::exception_ptr error = std::exchange(chunkError_, nullptr);
+    if (!chunkSent_ && !error) error = std::make_exception_ptr(pg::ConnectionError(impl_->conn, false));
     if (error) {
         // A cursor declared inside the undone savepoint is gone with it; one declared before stays
         // until the transaction ends, and its name is not given to another statement.
         cursor_.clear();
         keepsName_ = true;
         rows_.clear();
+        aheadRows_ = 0;
         try {
             EndRun(true);
         } catch (...) {
@@ -607,7 +639,9 @@ void PgStatement::ReceiveChunk()
         impl_->pendingCloses.push_back(cursor_);
         cursor_.clear();
     }
-    if (source_ && received > 0) impl_->prefetch.ChunkRead(*this);
+    // The chunk's rows follow those its reader has not had yet.
+    aheadRows_ = static_cast<size_t>(received);
+    if (source_ && received > 0) impl_->prefetch.ChunkRead(*this, rows_.size() - aheadRows_);
 }
 
 std::vector<Value> PgStatement::ReadRow(const PGresult* result, int r) const
@@ -688,6 +722,15 @@ void PgStatement::Describe(const PGresult* result)
 bool PgStatement::Fetch(std::vector<Value>& row)
 {
     impl_->CheckOpen();
+    if (source_) {
+        // The chunk asked for ahead is taken in as soon as it is there, and its followers' runs sent.
+        try {
+            if (chunkAhead_ && !rows_.empty()) PollChunk();
+        } catch (...) {
+            pendingError_ = std::current_exception();
+        }
+        impl_->prefetch.Pump();
+    }
     if (rows_.empty()) {
         if (pendingError_) {
             const std::exception_ptr error = pendingError_;
@@ -703,10 +746,15 @@ bool PgStatement::Fetch(std::vector<Value>& row)
         } else if (!running_ || !ReadResult()) {
             return false;
         }
-        // A query others follow asks for its next chunk now, and the server prepares it while this
-        // one is read.
-        if (source_ && !cursor_.empty()) FetchAhead();
     }
+    if (aheadRows_ > 0 && rows_.size() <= aheadRows_) {
+        // The reader enters the chunk read ahead: its followers' runs answer from now.
+        aheadRows_ = 0;
+        if (source_) impl_->prefetch.ChunkEntered(*this);
+    }
+    // A query others follow asks for its next chunk now, and the server prepares it (and then its
+    // followers' runs) while this one is read.
+    if (source_ && !cursor_.empty() && !chunkAhead_ && aheadRows_ == 0) FetchAhead();
     if (source_) {
         // The rows its followers' values may come from.
         if (recent_.size() == 3) {
@@ -787,7 +835,8 @@ void PgStatement::Reset()
         // The chunk asked for ahead is read and dropped.
         chunkAhead_ = false;
         if (impl_->streaming == this) impl_->streaming = nullptr;
-        bool failed = false;
+        bool failed = std::exchange(chunkError_, nullptr) != nullptr;
+        chunkReceived_ = 0;
         while (PGresult* result = chunkSent_ && impl_->conn ? PQgetResult(impl_->conn) : nullptr) {
             failed = failed || PQresultStatus(result) == PGRES_FATAL_ERROR;
             PQclear(result);
@@ -801,6 +850,7 @@ void PgStatement::Reset()
         EndRun(failed);
     }
     rows_.clear();
+    aheadRows_ = 0;
     pendingError_ = nullptr;
     if (!cursor_.empty()) {
         // Closed with the next command the connection sends: no round trip of its own.
