@@ -765,12 +765,15 @@ void PgPrefetch::Send(PgStatement& source, const std::vector<Follower*>& followe
     pg::CountRoundTrip();
     bool sent = PQenterPipelineMode(conn);
     sent = sent && command("SAVEPOINT zorva_statement");
+    // Each follower's batch text is prepared once (the text only changes with its keys' places) and
+    // planned once: a plan made for one chunk's keys serves every chunk, instead of a plan made anew
+    // for each (several milliseconds a batch). The setting lives inside the savepoint only.
+    sent = sent && command("SET LOCAL plan_cache_mode = force_generic_plan");
     for (const std::string& c : closes)
         sent = sent && command("CLOSE " + c);
-    // Each follower's batch text is prepared once (the text only changes with its keys' places), so
-    // the server plans it once, not once per chunk. Steps: the savepoint, the closes, per batch its
-    // preparation when new and its run, the release; then the sync.
-    std::vector<int> stepBatch(1 + closes.size(), -1); // the batch whose rows a step gives
+    // Steps: the savepoint, the setting, the closes, per batch its preparation when new and its run,
+    // the savepoint undone (the setting with it) and released; then the sync.
+    std::vector<int> stepBatch(2 + closes.size(), -1); // the batch whose rows a step gives
     for (size_t index = 0; index < batches.size(); ++index) {
         Batch& b = batches[index];
         Follower& f = *b.follower;
@@ -797,6 +800,8 @@ void PgPrefetch::Send(PgStatement& source, const std::vector<Follower*>& followe
         stepBatch.push_back(static_cast<int>(index));
     }
     stepBatch.push_back(-1);
+    stepBatch.push_back(-1);
+    sent = sent && command("ROLLBACK TO SAVEPOINT zorva_statement");
     sent = sent && command("RELEASE SAVEPOINT zorva_statement");
     sent = sent && PQpipelineSync(conn);
 
