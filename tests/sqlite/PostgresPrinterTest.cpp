@@ -72,7 +72,7 @@ TEST(PostgresPrinter, PrintsEachPointWhereTheEnginesDiffer)
         // text meeting a number
         {"select id from s.a where id = '7'",         "zorva_ora.num('7')",                          "ORA_NUM('7')"},
         // Oracle's functions: ours where PostgreSQL's differ, the built-in where exact
-        {"select substr(name, 0, 2) v from s.a",      "zorva_ora.substr(\"NAME\", 0, 2)",            "ORA_SUBSTR(NAME, 0, 2)"},
+        {"select substr(name, 0, 2) v from s.a",      "NULLIF(substr(zorva_ora.text(\"NAME\"), 1, 2), '')", "ORA_SUBSTR(NAME, 0, 2)"},
         {"select trim(name) v from s.a",              "NULLIF(btrim(zorva_ora.text(\"NAME\")), '')", "ORA_TRIM(NAME)"},
         {"select greatest(id, 2) v from s.a",         "GREATEST(\"ID\", 2)",                          "MAX(ID, 2)"},
         // outer joins: the tables before a LEFT JOIN joined so that its ON may name any of them
@@ -111,6 +111,39 @@ TEST(PostgresPrinter, PrintsEachPointWhereTheEnginesDiffer)
         const std::string lite = Printed(c.oracle, SqliteDialect());
         EXPECT_NE(pg.find(c.postgres), std::string::npos) << c.oracle << "\n" << pg;
         EXPECT_NE(lite.find(c.sqlite), std::string::npos) << c.oracle << "\n" << lite;
+    }
+}
+
+// SUBSTR with whole-number literals is the server's built-in, which it runs inline; whatever else
+// (a bind, a negative or fractional position, a length below 1, an expression) calls ours, whose
+// rules the built-in would not keep.
+TEST(PostgresPrinter, SubstrWithLiteralPositionsIsTheBuiltIn)
+{
+    struct Case {
+        const char* oracle;
+        const char* postgres;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"substr(name, 1, 250)",  "NULLIF(substr(zorva_ora.text(\"NAME\"), 1, 250), '')"},
+        {"substr(name, 0, 100)",  "NULLIF(substr(zorva_ora.text(\"NAME\"), 1, 100), '')"},
+        {"substr(name, 3)",       "NULLIF(substr(zorva_ora.text(\"NAME\"), 3), '')"},
+        {"substr(id, 2, 1)",      "NULLIF(substr(zorva_ora.text(\"ID\"), 2, 1), '')"},
+        {"substr(name, 1, 0)",    "zorva_ora.substr(\"NAME\", 1, 0)"},
+        {"substr(name, -2)",      "zorva_ora.substr(\"NAME\", "},
+        {"substr(name, 1.5, 2)",  "zorva_ora.substr(\"NAME\", 1.5, 2)"},
+        {"substr(name, :p, 2)",   "zorva_ora.substr(\"NAME\", $1, 2)"},
+        {"substr(name, 1, :n)",   "zorva_ora.substr(\"NAME\", 1, $1)"},
+        {"substr(name, id, 2)",   "zorva_ora.substr(\"NAME\", \"ID\", 2)"},
+        {"substr(name, 1, 9999999999)", "zorva_ora.substr(\"NAME\", 1, 9999999999)"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const std::string oracle = std::string("select ") + c.oracle + " v from s.a";
+        EXPECT_NE(Printed(oracle, PostgresDialect()).find(std::string("SELECT ") + c.postgres),
+                  std::string::npos)
+            << oracle << "\n"
+            << Printed(oracle, PostgresDialect());
     }
 }
 
