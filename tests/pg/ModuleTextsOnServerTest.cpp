@@ -274,5 +274,23 @@ TEST_F(ModuleTextsOnServer, InstrFindsTheSameOccurrenceOnBoth)
     EXPECT_EQ(RunText(*server, text, {}), here);
 }
 
+// SUBSTR with literal positions runs as the server's built-in, with the rest as ours: both keep
+// Oracle's rules (position 0 as 1, an empty result NULL, a number as Oracle writes it).
+TEST_F(ModuleTextsOnServer, SubstrCutsTheSameTextOnBoth)
+{
+    // clang-format off
+    const std::string text = "SELECT SUBSTR('banana', 0, 2) A, SUBSTR('banana', 1, 2) B, SUBSTR('banana', 1, 0) C,"
+                             " SUBSTR('banana', 3) D, SUBSTR('banana', 7) E, SUBSTR('banana', 7, 2) F,"
+                             " SUBSTR(NULL, 1, 2) G, SUBSTR(12345, 2, 3) H, SUBSTR(0.5, 1, 2) I,"
+                             " SUBSTR('ação', 2, 2) J, SUBSTR('banana', -3, 2) K, SUBSTR('banana', 0) L,"
+                             " SUBSTR(-1.5, 1, 3) M, SUBSTR('banana', 2, 250) N FROM DUAL";
+    // clang-format on
+    const Result here = RunText(*embedded.conn, text, {});
+    EXPECT_EQ(here.rows, (std::vector<std::vector<std::string>>{{"ba", "ba", "<null>", "nana", "<null>", "<null>",
+                                                                 "<null>", "234", ".5", "çã", "an", "banana",
+                                                                 "-1.", "anana"}}));
+    EXPECT_EQ(RunText(*server, text, {}), here);
+}
+
 } // namespace
 } // namespace zorva
