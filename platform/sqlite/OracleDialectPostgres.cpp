@@ -188,6 +188,15 @@ public:
     {
         return SchemaQualified(dottedName) + "(" + args + ")";
     }
+    // A LATERAL subquery whose arguments repeat from row to row (a routine of the invoice, called on
+    // each of its item lines) is memoized by the server's planner (a Memoize node): the call runs once
+    // per distinct arguments instead of once per row. OFFSET 0 keeps the planner from pulling the
+    // subquery up into the block, which would put the call back on every row.
+    std::string SharedCallItem(const std::string& call, const std::string& column,
+                               const std::string& name) const override
+    {
+        return "LATERAL (SELECT " + call + " AS " + column + " OFFSET 0) AS " + name;
+    }
     std::string SameOrBothNull(const std::string& a, const std::string& b) const override
     {
         return a + " IS NOT DISTINCT FROM " + b;

@@ -52,11 +52,16 @@
 
 namespace zorva::oracle {
 
+// What a database promises of a routine's calls: the same arguments give the same result within a
+// statement (Stable) or always (Immutable); Volatile promises nothing, and is what an unknown counts as.
+enum class Volatility { Volatile, Stable, Immutable };
+
 struct RoutineInfo {
     std::string name; // the registered name, in capitals
     int minArgs = 0;
     int maxArgs = 0;
     bool isFunction = true;
+    Volatility volatility = Volatility::Volatile;
 };
 
 // What the translator asks of the database it translates for.
