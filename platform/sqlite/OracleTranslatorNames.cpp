@@ -231,8 +231,8 @@ std::string Translator::CallRoutine(const RoutineInfo& r, const Expr& e, Context
 // call itself where the dialect computes it in the select list.
 std::string Translator::ShareCall(const std::string& call, SharedCalls& shared)
 {
-    const size_t k = static_cast<size_t>(std::find(shared.calls.begin(), shared.calls.end(), call) -
-                                         shared.calls.begin());
+    const size_t k =
+        static_cast<size_t>(std::find(shared.calls.begin(), shared.calls.end(), call) - shared.calls.begin());
     const std::string name = Ident(Name{"ZORVA$CALL" + std::to_string(k + 1), true});
     const std::string column = Ident(Name{"V", true});
     if (k == shared.calls.size()) {

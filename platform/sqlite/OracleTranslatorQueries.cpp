@@ -179,11 +179,11 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
     // a bare "*" would take the item's column too.
     SharedCalls shared;
     shared.scope = &scope;
-    const bool sharesCalls =
-        core.groupBy.empty() && !core.having && !limit &&
-        std::none_of(core.items.begin(), core.items.end(), [](const SelectItem& si) {
-            return si.expr ? HasAggregate(si.expr.get()) || HasRownum(si.expr.get()) : si.starQualifier.empty();
-        });
+    const bool sharesCalls = core.groupBy.empty() && !core.having && !limit &&
+                             std::none_of(core.items.begin(), core.items.end(), [](const SelectItem& si) {
+                                 return si.expr ? HasAggregate(si.expr.get()) || HasRownum(si.expr.get())
+                                                : si.starQualifier.empty();
+                             });
     if (sharesCalls) itemCtx.sharedCalls = &shared;
     // The rows of the derived tables come out in the order they come in, unless grouped: their order
     // counts when this block's does, or when a ROWNUM here numbers them.

@@ -286,9 +286,9 @@ TEST_F(ModuleTextsOnServer, SubstrCutsTheSameTextOnBoth)
                              " SUBSTR(-1.5, 1, 3) M, SUBSTR('banana', 2, 250) N FROM DUAL";
     // clang-format on
     const Result here = RunText(*embedded.conn, text, {});
-    EXPECT_EQ(here.rows, (std::vector<std::vector<std::string>>{{"ba", "ba", "<null>", "nana", "<null>", "<null>",
-                                                                 "<null>", "234", ".5", "çã", "an", "banana",
-                                                                 "-1.", "anana"}}));
+    EXPECT_EQ(here.rows, (std::vector<std::vector<std::string>>{{"ba", "ba", "<null>", "nana", "<null>",
+                                                                 "<null>", "<null>", "234", ".5", "çã", "an",
+                                                                 "banana", "-1.", "anana"}}));
     EXPECT_EQ(RunText(*server, text, {}), here);
 }
 

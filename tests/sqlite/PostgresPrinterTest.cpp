@@ -153,10 +153,12 @@ TEST(PostgresPrinter, SubstrWithLiteralPositionsIsTheBuiltIn)
 // of once per row. Everywhere else the call stays where it is written.
 TEST(PostgresPrinter, StableRoutineCallsOnTheBlocksColumnsAreComputedInFrom)
 {
-    EXPECT_EQ(Printed("select id, substr(s.pkg.fn(a.id), 1, 250) v from s.a a", PostgresDialect()),
-              "SELECT \"ID\" AS \"ID\", NULLIF(substr(zorva_ora.text(\"ZORVA$CALL1\".\"V\"), 1, 250), '') AS \"V\" "
-              "FROM \"S\".\"A\" AS \"A\", LATERAL (SELECT \"S\".\"PKG.FN\"(\"A\".\"ID\") AS \"V\" OFFSET 0) AS \"ZORVA$CALL1\" "
-              "ORDER BY \"A\".ctid NULLS FIRST");
+    EXPECT_EQ(
+        Printed("select id, substr(s.pkg.fn(a.id), 1, 250) v from s.a a", PostgresDialect()),
+        "SELECT \"ID\" AS \"ID\", NULLIF(substr(zorva_ora.text(\"ZORVA$CALL1\".\"V\"), 1, 250), '') AS \"V\" "
+        "FROM \"S\".\"A\" AS \"A\", LATERAL (SELECT \"S\".\"PKG.FN\"(\"A\".\"ID\") AS \"V\" OFFSET 0) AS "
+        "\"ZORVA$CALL1\" "
+        "ORDER BY \"A\".ctid NULLS FIRST");
     EXPECT_EQ(Printed("select id, substr(s.pkg.fn(a.id), 1, 250) v from s.a a", SqliteDialect()),
               "SELECT ID AS ID, ORA_SUBSTR(\"S.PKG.FN\"(A.ID), 1, 250) AS V FROM \"S.A\" AS A");
     struct Case {
