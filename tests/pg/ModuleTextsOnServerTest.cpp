@@ -274,6 +274,38 @@ TEST_F(ModuleTextsOnServer, InstrFindsTheSameOccurrenceOnBoth)
     EXPECT_EQ(RunText(*server, text, {}), here);
 }
 
+// The server says how often a routine may run: a stable or immutable one called on a block's columns
+// is computed in the block's FROM (where the server computes it once per distinct arguments), a
+// volatile one as often as written. Told by the statements the connection prepared.
+TEST_F(ModuleTextsOnServer, OnlyRoutinesTheServerCallsStableAreComputedOncePerArguments)
+{
+    server->RunScript(R"SQL(
+        CREATE TABLE "ZORVA"."CHAMADAS" ("X" numeric);
+        INSERT INTO "ZORVA"."CHAMADAS" VALUES (1), (1), (2), (NULL);
+        CREATE FUNCTION "ZORVA"."PKG_T.VOLATIL"(x numeric) RETURNS numeric LANGUAGE sql AS 'SELECT x + 1';
+        CREATE FUNCTION "ZORVA"."PKG_T.ESTAVEL"(x numeric) RETURNS numeric LANGUAGE sql STABLE AS 'SELECT x + 2';
+        CREATE FUNCTION "ZORVA"."PKG_T.IMUTAVEL"(x numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS 'SELECT x + 3';
+    )SQL");
+    EXPECT_EQ(RunText(*server,
+                      "SELECT C.X, ZORVA.PKG_T.VOLATIL(C.X) A, ZORVA.PKG_T.ESTAVEL(C.X) B, "
+                      "ZORVA.PKG_T.IMUTAVEL(X) D FROM ZORVA.CHAMADAS C",
+                      {}, true),
+              (Result{{"X", "A", "B", "D"},
+                      {{"1", "2", "3", "4"},
+                       {"1", "2", "3", "4"},
+                       {"2", "3", "4", "5"},
+                       {"<null>", "<null>", "<null>", "<null>"}}}));
+    server->RunScript(R"SQL(CREATE TABLE "ZORVA"."PREPARADAS" AS
+                            SELECT statement AS "TEXTO" FROM pg_prepared_statements WHERE statement LIKE '%CHAMADAS%')SQL");
+    const Result prepared = RunText(*server, "SELECT TEXTO FROM ZORVA.PREPARADAS", {});
+    ASSERT_EQ(prepared.rows.size(), 1u);
+    const std::string& text = prepared.rows[0][0];
+    EXPECT_NE(text.find("\"ZORVA\".\"PKG_T.VOLATIL\"(\"C\".\"X\") AS \"A\""), std::string::npos) << text;
+    EXPECT_NE(text.find("LATERAL (SELECT \"ZORVA\".\"PKG_T.ESTAVEL\"(\"C\".\"X\")"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("LATERAL (SELECT \"ZORVA\".\"PKG_T.IMUTAVEL\"(\"X\")"), std::string::npos) << text;
+}
+
 // SUBSTR with literal positions runs as the server's built-in, with the rest as ours: both keep
 // Oracle's rules (position 0 as 1, an empty result NULL, a number as Oracle writes it).
 TEST_F(ModuleTextsOnServer, SubstrCutsTheSameTextOnBoth)
