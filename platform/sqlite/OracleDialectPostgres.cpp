@@ -7,9 +7,8 @@
 // text to number failing as Oracle does, SUBSTR from 0 and from the end, a date plus days, a
 // division that never truncates, MOD by zero. Where a built-in is exact it is written directly,
 // with NULLIF(..., '') where Oracle gives NULL for an empty text (SUBSTR too, when its position and
-// length are whole-number literals). Stored routines are functions
-// named by their dotted name inside their schema: ZORVA.PKG_ZORVA.GET_EMPRESA is
-// "ZORVA"."PKG_ZORVA.GET_EMPRESA".
+// length are whole-number literals). Stored routines are functions named by their dotted name inside
+// their schema: ZORVA.PKG_ZORVA.GET_EMPRESA is "ZORVA"."PKG_ZORVA.GET_EMPRESA".
 #include "platform/sqlite/OracleDialect.h"
 #include "platform/sqlite/SqliteDriver.h"
 

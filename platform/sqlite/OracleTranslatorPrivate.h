@@ -71,7 +71,7 @@ struct Context {
     bool sortedAbove = false;    // a block its query sorts: only ties keep the order its rows come in
     int depth = 0;               // expressions around this one, against nesting SQLite refuses
     SharedCalls* sharedCalls = nullptr; // a select item whose routine calls its block may compute in FROM;
-                                        // none inside what runs only on a condition (CASE, DECODE)
+                                        // none inside what runs only on a condition (CASE, DECODE, NVL2)
 
     Context In(Scope* s) const
     {
