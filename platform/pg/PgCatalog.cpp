@@ -103,7 +103,7 @@ std::optional<oracle::RoutineInfo> PgCatalog::FindRoutine(const std::string& dot
     const size_t dot = dottedName.find('.');
     if (dot == std::string::npos) return std::nullopt;
     auto rows = Ask(conn_,
-                    "SELECT p.pronargs, p.pronargdefaults, p.prokind FROM pg_proc p "
+                    "SELECT p.pronargs, p.pronargdefaults, p.prokind, p.provolatile FROM pg_proc p "
                     "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = $1 AND p.proname = $2 "
                     "ORDER BY p.pronargs DESC LIMIT 1",
                     {dottedName.substr(0, dot), dottedName.substr(dot + 1)});
@@ -113,6 +113,9 @@ std::optional<oracle::RoutineInfo> PgCatalog::FindRoutine(const std::string& dot
     info.maxArgs = std::stoi(rows[0][0]);
     info.minArgs = info.maxArgs - std::stoi(rows[0][1]);
     info.isFunction = rows[0][2] != "p";
+    info.volatility = rows[0][3] == "i"   ? oracle::Volatility::Immutable
+                      : rows[0][3] == "s" ? oracle::Volatility::Stable
+                                          : oracle::Volatility::Volatile;
     return info;
 }
 

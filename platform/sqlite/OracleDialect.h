@@ -33,6 +33,12 @@ public:
     virtual std::string Call(std::string_view function, const std::vector<std::string>& args) const = 0;
     // A stored routine called as a function, by its full dotted name in capitals.
     virtual std::string Routine(std::string_view dottedName, const std::string& args) const = 0;
+    // A FROM item named `name` that computes `call`, a stored routine's call in a block's select list,
+    // as its column `column`, for each row of the FROM items before it (it is written after a comma
+    // behind them), so that the engine may compute it once per distinct arguments. Empty where the
+    // engine gains nothing by it: the call stays in the select list.
+    virtual std::string SharedCallItem(const std::string& call, const std::string& column,
+                                       const std::string& name) const = 0;
     // `a` equals `b`, or both are NULL (DECODE's comparison).
     virtual std::string SameOrBothNull(const std::string& a, const std::string& b) const = 0;
     // What stands between two tables of a FROM written with a comma; `outerJoinsFollow` when the

@@ -6,13 +6,14 @@
 // no superuser and no extension): a number or date as Oracle prints it in text (`||`, TO_CHAR),
 // text to number failing as Oracle does, SUBSTR from 0 and from the end, a date plus days, a
 // division that never truncates, MOD by zero. Where a built-in is exact it is written directly,
-// with NULLIF(..., '') where Oracle gives NULL for an empty text. Stored routines are functions
-// named by their dotted name inside their schema: ZORVA.PKG_ZORVA.GET_EMPRESA is
-// "ZORVA"."PKG_ZORVA.GET_EMPRESA".
+// with NULLIF(..., '') where Oracle gives NULL for an empty text (SUBSTR too, when its position and
+// length are whole-number literals). Stored routines are functions named by their dotted name inside
+// their schema: ZORVA.PKG_ZORVA.GET_EMPRESA is "ZORVA"."PKG_ZORVA.GET_EMPRESA".
 #include "platform/sqlite/OracleDialect.h"
 #include "platform/sqlite/SqliteDriver.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace zorva::oracle {
@@ -78,6 +79,35 @@ std::string TextBuiltin(const char* builtin, std::vector<std::string> args, bool
     return emptyIsNull ? "NULLIF(" + call + ", '')" : call;
 }
 
+// A whole-number literal as the translator prints one (its digits), small enough for PostgreSQL's
+// integer positions; nothing for anything else (a bind, a sign, a decimal point, an expression).
+std::optional<long> WholeLiteral(const std::string& arg)
+{
+    if (arg.empty() || arg.size() > 9 || arg.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    long v = 0;
+    for (char c : arg)
+        v = v * 10 + (c - '0');
+    return v;
+}
+
+// SUBSTR with a literal position >= 0 and a literal length >= 1 (or none) as the built-in, which the
+// server runs inline: ours (zorva_ora.substr) is a SQL function it cannot inline, several
+// microseconds a call. Oracle's meaning as ours has it: position 0 counts as 1, an empty result is
+// NULL, the value converted to text as Oracle does. Anything else: nothing (ours is called).
+std::optional<std::string> LiteralSubstr(const std::vector<std::string>& args)
+{
+    const std::optional<long> position = args.size() >= 2 ? WholeLiteral(args[1]) : std::nullopt;
+    if (!position || args.size() > 3) return std::nullopt;
+    std::vector<std::string> builtin{args[0], std::to_string(*position == 0 ? 1 : *position)};
+    if (args.size() == 3) {
+        const std::optional<long> length = WholeLiteral(args[2]);
+        if (!length || *length < 1) return std::nullopt;
+        builtin.push_back(std::to_string(*length));
+    }
+    return TextBuiltin("substr", builtin);
+}
+
 class Postgres final : public Dialect {
 public:
     std::string Ident(std::string_view name) const override { return Quoted(name); }
@@ -138,6 +168,8 @@ public:
             if (a.size() > 2) a[2] = AsText(a[2]);
             return TextBuiltin(f == "ORA_LPAD" ? "lpad" : "rpad", a);
         }
+        if (f == "ORA_SUBSTR")
+            if (std::optional<std::string> builtin = LiteralSubstr(args)) return *builtin;
         if (f == "ORA_CEIL") return "ceil(" + args.at(0) + ")";
         if (f == "ORA_FLOOR") return "floor(" + args.at(0) + ")";
         if (f == "ORA_SIGN") return "sign(" + args.at(0) + ")";
@@ -155,6 +187,15 @@ public:
     std::string Routine(std::string_view dottedName, const std::string& args) const override
     {
         return SchemaQualified(dottedName) + "(" + args + ")";
+    }
+    // A LATERAL subquery whose arguments repeat from row to row (a routine of the invoice, called on
+    // each of its item lines) is memoized by the server's planner (a Memoize node): the call runs once
+    // per distinct arguments instead of once per row. OFFSET 0 keeps the planner from pulling the
+    // subquery up into the block, which would put the call back on every row.
+    std::string SharedCallItem(const std::string& call, const std::string& column,
+                               const std::string& name) const override
+    {
+        return "LATERAL (SELECT " + call + " AS " + column + " OFFSET 0) AS " + name;
     }
     std::string SameOrBothNull(const std::string& a, const std::string& b) const override
     {

@@ -52,6 +52,11 @@ public:
     {
         return Quoted(dottedName) + "(" + args + ")";
     }
+    // SQLite has no LATERAL and would compute it for every row all the same.
+    std::string SharedCallItem(const std::string&, const std::string&, const std::string&) const override
+    {
+        return {};
+    }
     std::string SameOrBothNull(const std::string& a, const std::string& b) const override
     {
         return a + " IS " + b;

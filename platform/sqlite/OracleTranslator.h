@@ -38,7 +38,10 @@
 //  - ROWNUM as row_number() OVER () in a select list (in WHERE, `ROWNUM <= n` as LIMIT);
 //    SYSDATE and USER as hidden parameters set at each execution; DUAL;
 //  - package routines (GlobalRoutines()) called with or without parentheses, as SQL functions
-//    named by their full dotted name;
+//    named by their full dotted name; where the dialect computes them in FROM (PostgreSQL: a LATERAL
+//    item the server memoizes), a select list's call (not under CASE or DECODE) that the catalog
+//    says is not volatile, on columns of the block's own tables, in a block that neither groups nor
+//    numbers its rows, is computed there once per distinct arguments;
 //  - ORDER BY keys get Oracle's NULL ordering (NULLS LAST ascending, NULLS FIRST descending);
 //  - DELETE without FROM; PL/SQL blocks split into steps; SET ROLE; DDL with Oracle's types.
 #pragma once
@@ -52,11 +55,16 @@
 
 namespace zorva::oracle {
 
+// What a database promises of a routine's calls: the same arguments give the same result within a
+// statement (Stable) or always (Immutable); Volatile promises nothing, and is what an unknown counts as.
+enum class Volatility { Volatile, Stable, Immutable };
+
 struct RoutineInfo {
     std::string name; // the registered name, in capitals
     int minArgs = 0;
     int maxArgs = 0;
     bool isFunction = true;
+    Volatility volatility = Volatility::Volatile;
 };
 
 // What the translator asks of the database it translates for.

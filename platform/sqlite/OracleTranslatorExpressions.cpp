@@ -345,6 +345,7 @@ std::string Translator::PrintExpr(const Expr& e, Context ctx)
     case EK::Chain:
         return PrintChain(e, ctx);
     case EK::Case: {
+        ctx.sharedCalls = nullptr;
         std::string s = "CASE";
         if (e.args[0]) s += " " + PrintExpr(*e.args[0], ctx);
         for (size_t i = 1; i + 1 < e.args.size(); i += 2)
@@ -399,6 +400,7 @@ std::string Translator::PrintFunc(const Expr& e, Context ctx)
         return PrintFirstKindCall(e, f->sqlName, ctx);
     if (name == "NVL2") {
         if (n != 3) Fail(909, "invalid number of arguments");
+        ctx.sharedCalls = nullptr;
         return "CASE WHEN " + PrintExpr(*e.args[0], ctx) + " IS NOT NULL THEN " + PrintExpr(*e.args[1], ctx) +
                " ELSE " + PrintExpr(*e.args[2], ctx) + " END";
     }
@@ -419,6 +421,7 @@ std::string Translator::PrintDecode(const Expr& e, Context ctx)
     const size_t n = e.args.size();
     if (n < 3) Fail(938, "not enough arguments for function");
     if (n > 255) Fail(939, "too many arguments for function");
+    ctx.sharedCalls = nullptr;
     Kind searchKind = StaticKind(*e.args[1], ctx);
     if (searchKind == Kind::Date) searchKind = Kind::Unknown;
     Kind resultKind = StaticKind(*e.args[2], ctx);

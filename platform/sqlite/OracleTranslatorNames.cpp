@@ -5,6 +5,8 @@
 #include "platform/core/Strings.h"
 #include "platform/sqlite/OracleErrors.h"
 
+#include <algorithm>
+
 namespace zorva::oracle::translator {
 
 std::string Quote(std::string_view name)
@@ -214,7 +216,32 @@ std::string Translator::CallRoutine(const RoutineInfo& r, const Expr& e, Context
         Fail(6553, "PLS-306: wrong number or types of arguments in call to '" + e.parts.back().text + "'");
     if (std::find(program_.routines.begin(), program_.routines.end(), r.name) == program_.routines.end())
         program_.routines.push_back(r.name);
-    return dialect_.Routine(r.name, PrintArgs(e, ctx));
+    const std::string call = dialect_.Routine(r.name, PrintArgs(e, ctx));
+    // A call the database promises to answer alike for the same arguments, on columns of the block's
+    // own tables, may be computed in the block's FROM, once per distinct arguments.
+    const bool shareable =
+        ctx.sharedCalls && r.volatility != Volatility::Volatile && !e.args.empty() &&
+        std::all_of(e.args.begin(), e.args.end(), [&](const ExprPtr& a) {
+            return a->kind == EK::Column && !a->mark && ResolveInBlock(*ctx.sharedCalls->scope, *a) >= 0;
+        });
+    return shareable ? ShareCall(call, *ctx.sharedCalls) : call;
+}
+
+// `call` as the column of the FROM item that computes it, added to `shared` unless it is there; the
+// call itself where the dialect computes it in the select list.
+std::string Translator::ShareCall(const std::string& call, SharedCalls& shared)
+{
+    const size_t k =
+        static_cast<size_t>(std::find(shared.calls.begin(), shared.calls.end(), call) - shared.calls.begin());
+    const std::string name = Ident(Name{"ZORVA$CALL" + std::to_string(k + 1), true});
+    const std::string column = Ident(Name{"V", true});
+    if (k == shared.calls.size()) {
+        std::string item = dialect_.SharedCallItem(call, column, name);
+        if (item.empty()) return call;
+        shared.calls.push_back(call);
+        shared.items.push_back(std::move(item));
+    }
+    return name + "." + column;
 }
 
 } // namespace zorva::oracle::translator

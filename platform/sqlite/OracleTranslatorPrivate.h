@@ -49,6 +49,16 @@ struct Scope {
 };
 // clang-format on
 
+// The stored routine calls of one block's select list that the block's FROM computes, each in an
+// item of its own (Dialect::SharedCallItem); the same call written twice shares one.
+// clang-format off
+struct SharedCalls {
+    const Scope* scope = nullptr;   // the block: every argument of a shared call is a column of its FROM items
+    std::vector<std::string> calls; // each call as printed; the k-th is item ZORVA$CALL<k+1>
+    std::vector<std::string> items; // each call's FROM item, as the dialect writes it
+};
+// clang-format on
+
 // Where a piece of SQL is printed. Passed by value down the tree: a sub-select or an ON condition
 // gets its own copy with what applies there.
 // clang-format off
@@ -60,6 +70,8 @@ struct Context {
     bool numbered = false;       // rows whose order counts: a statement's, or those a ROWNUM numbers
     bool sortedAbove = false;    // a block its query sorts: only ties keep the order its rows come in
     int depth = 0;               // expressions around this one, against nesting SQLite refuses
+    SharedCalls* sharedCalls = nullptr; // a select item whose routine calls its block may compute in FROM;
+                                        // none inside what runs only on a condition (CASE, DECODE, NVL2)
 
     Context In(Scope* s) const
     {
@@ -169,6 +181,7 @@ private:
     std::string PrintColumn(const Expr& e, Context ctx);
     std::optional<RoutineInfo> FindRoutine(const std::vector<Name>& parts);
     std::string CallRoutine(const RoutineInfo& r, const Expr& e, Context ctx, const std::string& written);
+    std::string ShareCall(const std::string& call, SharedCalls& shared);
 
     // ---- OracleTranslatorJoins.cpp ----
     JoinPlan PlanJoins(SelectCore& core, Scope& scope);

@@ -66,6 +66,7 @@ std::string Translator::PrintSelect(Select& q, Context ctx, bool topLevel)
 {
     ctx.outerJoinMarks = false;
     ctx.rownum = false;
+    ctx.sharedCalls = nullptr;
     // Rows read in the order they come (a statement's result, or rows a ROWNUM numbers): an ORDER BY
     // of the query's own decides it, else each block's.
     const bool orderCounts = ctx.numbered || topLevel;
@@ -172,6 +173,18 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
     const Context block = ctx.In(&scope);
     Context itemCtx = block;
     itemCtx.rownum = !aggregated;
+    // A routine call of the select list computed in a FROM item of its own, once per distinct
+    // arguments where the engine can: not where rows are grouped (the call would move out of the
+    // groups), numbered or limited by ROWNUM (another FROM may change the order rows come in), or
+    // a bare "*" would take the item's column too.
+    SharedCalls shared;
+    shared.scope = &scope;
+    const bool sharesCalls = core.groupBy.empty() && !core.having && !limit &&
+                             std::none_of(core.items.begin(), core.items.end(), [](const SelectItem& si) {
+                                 return si.expr ? HasAggregate(si.expr.get()) || HasRownum(si.expr.get())
+                                                : si.starQualifier.empty();
+                             });
+    if (sharesCalls) itemCtx.sharedCalls = &shared;
     // The rows of the derived tables come out in the order they come in, unless grouped: their order
     // counts when this block's does, or when a ROWNUM here numbers them.
     Context fromCtx = ctx;
@@ -276,6 +289,9 @@ std::string Translator::PrintCore(SelectCore& core, Scope& scope, Context ctx, b
         if (f.on) sql += " ON " + PrintCondition(*f.on, block);
         first = false;
     }
+    // After a comma, each sees every item before it (after a CROSS JOIN, only the last one).
+    for (const std::string& item : shared.items)
+        sql += ", " + item;
     std::vector<std::string> where;
     where.reserve(plan.where.size() + 1);
     for (const Expr* c : plan.where)

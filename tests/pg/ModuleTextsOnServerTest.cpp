@@ -274,5 +274,55 @@ TEST_F(ModuleTextsOnServer, InstrFindsTheSameOccurrenceOnBoth)
     EXPECT_EQ(RunText(*server, text, {}), here);
 }
 
+// The server says how often a routine may run: a stable or immutable one called on a block's columns
+// is computed in the block's FROM (where the server computes it once per distinct arguments), a
+// volatile one as often as written. Told by the statements the connection prepared.
+TEST_F(ModuleTextsOnServer, OnlyRoutinesTheServerCallsStableAreComputedOncePerArguments)
+{
+    server->RunScript(R"SQL(
+        CREATE TABLE "ZORVA"."CHAMADAS" ("X" numeric);
+        INSERT INTO "ZORVA"."CHAMADAS" VALUES (1), (1), (2), (NULL);
+        CREATE FUNCTION "ZORVA"."PKG_T.VOLATIL"(x numeric) RETURNS numeric LANGUAGE sql AS 'SELECT x + 1';
+        CREATE FUNCTION "ZORVA"."PKG_T.ESTAVEL"(x numeric) RETURNS numeric LANGUAGE sql STABLE AS 'SELECT x + 2';
+        CREATE FUNCTION "ZORVA"."PKG_T.IMUTAVEL"(x numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS 'SELECT x + 3';
+    )SQL");
+    EXPECT_EQ(RunText(*server,
+                      "SELECT C.X, ZORVA.PKG_T.VOLATIL(C.X) A, ZORVA.PKG_T.ESTAVEL(C.X) B, "
+                      "ZORVA.PKG_T.IMUTAVEL(X) D FROM ZORVA.CHAMADAS C",
+                      {}, true),
+              (Result{{"X", "A", "B", "D"},
+                      {{"1", "2", "3", "4"},
+                       {"1", "2", "3", "4"},
+                       {"2", "3", "4", "5"},
+                       {"<null>", "<null>", "<null>", "<null>"}}}));
+    server->RunScript(R"SQL(CREATE TABLE "ZORVA"."PREPARADAS" AS
+                            SELECT statement AS "TEXTO" FROM pg_prepared_statements WHERE statement LIKE '%CHAMADAS%')SQL");
+    const Result prepared = RunText(*server, "SELECT TEXTO FROM ZORVA.PREPARADAS", {});
+    ASSERT_EQ(prepared.rows.size(), 1u);
+    const std::string& text = prepared.rows[0][0];
+    EXPECT_NE(text.find("\"ZORVA\".\"PKG_T.VOLATIL\"(\"C\".\"X\") AS \"A\""), std::string::npos) << text;
+    EXPECT_NE(text.find("LATERAL (SELECT \"ZORVA\".\"PKG_T.ESTAVEL\"(\"C\".\"X\")"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("LATERAL (SELECT \"ZORVA\".\"PKG_T.IMUTAVEL\"(\"X\")"), std::string::npos) << text;
+}
+
+// SUBSTR with literal positions runs as the server's built-in, with the rest as ours: both keep
+// Oracle's rules (position 0 as 1, an empty result NULL, a number as Oracle writes it).
+TEST_F(ModuleTextsOnServer, SubstrCutsTheSameTextOnBoth)
+{
+    // clang-format off
+    const std::string text = "SELECT SUBSTR('banana', 0, 2) A, SUBSTR('banana', 1, 2) B, SUBSTR('banana', 1, 0) C,"
+                             " SUBSTR('banana', 3) D, SUBSTR('banana', 7) E, SUBSTR('banana', 7, 2) F,"
+                             " SUBSTR(NULL, 1, 2) G, SUBSTR(12345, 2, 3) H, SUBSTR(0.5, 1, 2) I,"
+                             " SUBSTR('ação', 2, 2) J, SUBSTR('banana', -3, 2) K, SUBSTR('banana', 0) L,"
+                             " SUBSTR(-1.5, 1, 3) M, SUBSTR('banana', 2, 250) N FROM DUAL";
+    // clang-format on
+    const Result here = RunText(*embedded.conn, text, {});
+    EXPECT_EQ(here.rows, (std::vector<std::vector<std::string>>{{"ba", "ba", "<null>", "nana", "<null>",
+                                                                 "<null>", "<null>", "234", ".5", "çã", "an",
+                                                                 "banana", "-1.", "anana"}}));
+    EXPECT_EQ(RunText(*server, text, {}), here);
+}
+
 } // namespace
 } // namespace zorva

@@ -36,7 +36,8 @@ public:
     }
     std::optional<RoutineInfo> FindRoutine(const std::string& dottedName) override
     {
-        if (dottedName == "S.PKG.FN") return RoutineInfo{"S.PKG.FN", 0, 1, true};
+        if (dottedName == "S.PKG.FN") return RoutineInfo{"S.PKG.FN", 0, 1, true, Volatility::Stable};
+        if (dottedName == "S.PKG.NEXT") return RoutineInfo{"S.PKG.NEXT", 1, 1, true, Volatility::Volatile};
         if (dottedName == "S.PKG.SET_IT") return RoutineInfo{"S.PKG.SET_IT", 1, 1, false};
         return std::nullopt;
     }
@@ -72,7 +73,7 @@ TEST(PostgresPrinter, PrintsEachPointWhereTheEnginesDiffer)
         // text meeting a number
         {"select id from s.a where id = '7'",         "zorva_ora.num('7')",                          "ORA_NUM('7')"},
         // Oracle's functions: ours where PostgreSQL's differ, the built-in where exact
-        {"select substr(name, 0, 2) v from s.a",      "zorva_ora.substr(\"NAME\", 0, 2)",            "ORA_SUBSTR(NAME, 0, 2)"},
+        {"select substr(name, 0, 2) v from s.a",      "NULLIF(substr(zorva_ora.text(\"NAME\"), 1, 2), '')", "ORA_SUBSTR(NAME, 0, 2)"},
         {"select trim(name) v from s.a",              "NULLIF(btrim(zorva_ora.text(\"NAME\")), '')", "ORA_TRIM(NAME)"},
         {"select greatest(id, 2) v from s.a",         "GREATEST(\"ID\", 2)",                          "MAX(ID, 2)"},
         // outer joins: the tables before a LEFT JOIN joined so that its ON may name any of them
@@ -111,6 +112,97 @@ TEST(PostgresPrinter, PrintsEachPointWhereTheEnginesDiffer)
         const std::string lite = Printed(c.oracle, SqliteDialect());
         EXPECT_NE(pg.find(c.postgres), std::string::npos) << c.oracle << "\n" << pg;
         EXPECT_NE(lite.find(c.sqlite), std::string::npos) << c.oracle << "\n" << lite;
+    }
+}
+
+// SUBSTR with whole-number literals is the server's built-in, which it runs inline; whatever else
+// (a bind, a negative or fractional position, a length below 1, an expression) calls ours, whose
+// rules the built-in would not keep.
+TEST(PostgresPrinter, SubstrWithLiteralPositionsIsTheBuiltIn)
+{
+    struct Case {
+        const char* oracle;
+        const char* postgres;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"substr(name, 1, 250)",  "NULLIF(substr(zorva_ora.text(\"NAME\"), 1, 250), '')"},
+        {"substr(name, 0, 100)",  "NULLIF(substr(zorva_ora.text(\"NAME\"), 1, 100), '')"},
+        {"substr(name, 3)",       "NULLIF(substr(zorva_ora.text(\"NAME\"), 3), '')"},
+        {"substr(id, 2, 1)",      "NULLIF(substr(zorva_ora.text(\"ID\"), 2, 1), '')"},
+        {"substr(name, 1, 0)",    "zorva_ora.substr(\"NAME\", 1, 0)"},
+        {"substr(name, -2)",      "zorva_ora.substr(\"NAME\", "},
+        {"substr(name, 1.5, 2)",  "zorva_ora.substr(\"NAME\", 1.5, 2)"},
+        {"substr(name, :p, 2)",   "zorva_ora.substr(\"NAME\", $1, 2)"},
+        {"substr(name, 1, :n)",   "zorva_ora.substr(\"NAME\", 1, $1)"},
+        {"substr(name, id, 2)",   "zorva_ora.substr(\"NAME\", \"ID\", 2)"},
+        {"substr(name, 1, 9999999999)", "zorva_ora.substr(\"NAME\", 1, 9999999999)"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const std::string oracle = std::string("select ") + c.oracle + " v from s.a";
+        EXPECT_NE(Printed(oracle, PostgresDialect()).find(std::string("SELECT ") + c.postgres),
+                  std::string::npos)
+            << oracle << "\n"
+            << Printed(oracle, PostgresDialect());
+    }
+}
+
+// A stable routine called in the select list on columns of the block's own tables is computed in a
+// LATERAL item of the block's FROM, which the server memoizes: once per distinct arguments instead
+// of once per row. Everywhere else the call stays where it is written.
+TEST(PostgresPrinter, StableRoutineCallsOnTheBlocksColumnsAreComputedInFrom)
+{
+    EXPECT_EQ(
+        Printed("select id, substr(s.pkg.fn(a.id), 1, 250) v from s.a a", PostgresDialect()),
+        "SELECT \"ID\" AS \"ID\", NULLIF(substr(zorva_ora.text(\"ZORVA$CALL1\".\"V\"), 1, 250), '') AS \"V\" "
+        "FROM \"S\".\"A\" AS \"A\", LATERAL (SELECT \"S\".\"PKG.FN\"(\"A\".\"ID\") AS \"V\" OFFSET 0) AS "
+        "\"ZORVA$CALL1\" "
+        "ORDER BY \"A\".ctid NULLS FIRST");
+    EXPECT_EQ(Printed("select id, substr(s.pkg.fn(a.id), 1, 250) v from s.a a", SqliteDialect()),
+              "SELECT ID AS ID, ORA_SUBSTR(\"S.PKG.FN\"(A.ID), 1, 250) AS V FROM \"S.A\" AS A");
+    struct Case {
+        const char* oracle;
+        const char* holds; // a part of the PostgreSQL text
+        bool shared;       // the text computes a call in FROM
+    };
+    // clang-format off
+    const Case cases[] = {
+        // the same call twice: one item
+        {"select pkg.fn(id) x, pkg.fn(id) || 'a' y, pkg.fn(name) z from s.a",
+            "\"ZORVA$CALL1\".\"V\" AS \"X\", NULLIF(CONCAT(zorva_ora.text(\"ZORVA$CALL1\".\"V\"), "
+            "zorva_ora.text('a')), '') AS \"Y\", \"ZORVA$CALL2\".\"V\" AS \"Z\"",                              true},
+        // after the outer joins, seeing every table; the rows' order by the real tables only
+        {"select pkg.fn(b.amount) v from s.a a, s.b b where b.a_id(+) = a.id",
+            "ON (\"B\".\"A_ID\" = \"A\".\"ID\"), LATERAL (SELECT \"S\".\"PKG.FN\"(\"B\".\"AMOUNT\") AS \"V\" OFFSET 0) "
+            "AS \"ZORVA$CALL1\" ORDER BY \"A\".ctid NULLS FIRST, \"B\".ctid NULLS FIRST",                       true},
+        // DISTINCT keeps numbering its rows by the tables' storage
+        {"select distinct pkg.fn(id) v from s.a",   "row_number() OVER (ORDER BY \"A\".ctid) AS \"ZORVA$SEEN\"",   true},
+        // each block of a compound its own
+        {"select pkg.fn(id) v from s.a union all select pkg.fn(a_id) from s.b",
+            "UNION ALL (SELECT \"ZORVA$CALL1\".\"V\"",                                                        true},
+        {"select a.*, pkg.fn(a.id) v from s.a a",   "SELECT \"A\".*, \"ZORVA$CALL1\".\"V\" AS \"V\"",                true},
+        // a volatile routine runs as often as written
+        {"select pkg.next(id) v from s.a",          "\"S\".\"PKG.NEXT\"(\"ID\") AS \"V\"",                          false},
+        // arguments other than the block's own columns
+        {"select pkg.fn(id + 1) v from s.a",        "\"S\".\"PKG.FN\"((\"ID\" OPERATOR(zorva_ora.+) 1))",             false},
+        {"select pkg.fn(:k) v from s.a",            "\"S\".\"PKG.FN\"($1)",                                        false},
+        {"select pkg.fn v from s.a",                "\"S\".\"PKG.FN\"()",                                          false},
+        {"select (select max(pkg.fn(a.id)) from s.b) v from s.a a", "MAX(\"S\".\"PKG.FN\"(\"A\".\"ID\"))",          false},
+        // grouped rows, ROWNUM, calls run only on a condition, and outside the select list
+        {"select id, pkg.fn(id) v from s.a group by id", "\"S\".\"PKG.FN\"(\"ID\")",                              false},
+        {"select pkg.fn(id) v, rownum n from s.a",  "\"S\".\"PKG.FN\"(\"ID\")",                                  false},
+        {"select pkg.fn(id) v from s.a where rownum <= 3", "\"S\".\"PKG.FN\"(\"ID\")",                           false},
+        {"select case when id > 0 then pkg.fn(id) end v from s.a", "THEN \"S\".\"PKG.FN\"(\"ID\")",             false},
+        {"select decode(id, 1, pkg.fn(id)) v from s.a", "THEN \"S\".\"PKG.FN\"(\"ID\")",                       false},
+        {"select id from s.a where pkg.fn(id) = 'x'", "WHERE (\"S\".\"PKG.FN\"(\"ID\") = 'x')",                 false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const std::string pg = Printed(c.oracle, PostgresDialect());
+        EXPECT_NE(pg.find(c.holds), std::string::npos) << c.oracle << "\n" << pg;
+        EXPECT_EQ(pg.find("LATERAL") != std::string::npos, c.shared) << c.oracle << "\n" << pg;
+        EXPECT_EQ(Printed(c.oracle, SqliteDialect()).find("LATERAL"), std::string::npos) << c.oracle;
     }
 }
 
