@@ -333,6 +333,8 @@ void PgPrefetch::Forget()
     currentRows_ = 0;
     current_.clear();
     older_.clear();
+    remembered_.clear();
+    rememberedRows_ = 0;
 }
 
 bool PgPrefetch::RunOf(const PgStatement& s, RunValues& run) const
@@ -447,7 +449,14 @@ void PgPrefetch::Remember(PgStatement& s)
     rows->columns = std::make_shared<const std::pair<std::vector<ColumnInfo>, std::vector<Oid>>>(
         s.columns_, s.columnTypes_);
     rows->rows.assign(s.rows_.begin(), s.rows_.end());
-    Keep(run.key, std::move(rows));
+    // Kept apart from the chunks' runs, which go as the reader moves on: such a query (a setting
+    // read for each invoice) is asked again all through the report.
+    if (rememberedRows_ + rows->rows.size() + 1 > kMaxRows) {
+        remembered_.clear();
+        rememberedRows_ = 0;
+    }
+    rememberedRows_ += rows->rows.size() + 1;
+    remembered_[run.key] = std::move(rows);
 }
 
 void PgPrefetch::Keep(const std::string& key, std::shared_ptr<const Rows> rows)
@@ -545,12 +554,16 @@ bool PgPrefetch::Serve(PgStatement& s)
     }
 
     // Answer from the rows fetched ahead.
-    auto found = current_.find(runKey);
-    if (found == current_.end()) {
-        found = older_.find(runKey);
-        if (found == older_.end()) return false;
+    const Rows* found = nullptr;
+    for (const auto* kept : {&current_, &older_, &remembered_}) {
+        const auto it = kept->find(runKey);
+        if (it != kept->end()) {
+            found = it->second.get();
+            break;
+        }
     }
-    const Rows& rows = *found->second;
+    if (!found) return false;
+    const Rows& rows = *found;
     s.columns_ = rows.columns->first;
     s.columnTypes_ = rows.columns->second;
     s.rows_.assign(rows.rows.begin(), rows.rows.end());

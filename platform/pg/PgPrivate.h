@@ -93,6 +93,9 @@ private:
     std::vector<PgStatement*> sources_;                                  // reading queries with rows to come
     std::map<std::string, bool> stable_;                                 // by text: the answers of Stable
     size_t currentRows_ = 0; // rows in current_, each run counting one more
+    // Runs read whole with their first chunk, answering the same run again (Remember).
+    std::map<std::string, std::shared_ptr<const Rows>> remembered_;
+    size_t rememberedRows_ = 0;
     // The runs sent for the chunk a source has read ahead of its reader, and what is on its way.
     std::map<std::string, std::shared_ptr<const Rows>> ahead_;
     size_t aheadRows_ = 0;
