@@ -23,7 +23,39 @@ void PgConnection::Impl::CheckOpen() const
 void PgConnection::Impl::FreeConnection()
 {
     if (streaming) streaming->ReadRest();
+    if (commitSent) {
+        commitSent = false;
+        runInTransaction = false;
+        // A read-only transaction's end: a failure here is the connection's, which the next
+        // statement meets.
+        while (PGresult* result = PQgetResult(conn))
+            PQclear(result);
+    }
     prefetch.Complete();
+}
+
+void PgConnection::Impl::EndOwnTransaction()
+{
+    ownReader = nullptr;
+    FreeConnection();
+    if (!conn || PQtransactionStatus(conn) == PQTRANS_IDLE) return;
+    pendingCloses.clear(); // the COMMIT closes them
+    pg::CountRoundTrip();
+    commitSent = PQsendQuery(conn, "COMMIT") == 1;
+    runInTransaction = false;
+}
+
+void PgConnection::Impl::EndOwnReader()
+{
+    if (!ownReader) return;
+    PgStatement* reader = ownReader;
+    try {
+        reader->ReadRestOfCursor(); // ends the transaction with its last chunk
+    } catch (...) {
+        // Raised where its reader asks for its next row.
+    }
+    if (ownReader) EndOwnTransaction();
+    FreeConnection();
 }
 
 std::vector<std::string> PgConnection::Impl::TakePendingCursors()
@@ -71,6 +103,8 @@ void PgConnection::Impl::Disconnect()
     if (conn) PQfinish(conn);
     conn = nullptr;
     streaming = nullptr;
+    ownReader = nullptr;
+    commitSent = false;
     prepared.clear();
     declared.clear();
     pendingCloses.clear();
@@ -135,6 +169,7 @@ std::unique_ptr<Statement> PgConnection::PrepareNative(const std::string& sql)
 
 void PgConnection::RunScript(const std::string& sql)
 {
+    impl_->EndOwnReader();
     impl_->Forget();
     impl_->Command(sql);
 }
@@ -156,6 +191,7 @@ std::string PgConnection::UserName() const
 
 void PgConnection::StartTransaction()
 {
+    impl_->EndOwnReader();
     impl_->Forget();
     impl_->snapshot = false;
     impl_->Command("BEGIN");
@@ -163,6 +199,7 @@ void PgConnection::StartTransaction()
 
 void PgConnection::Commit()
 {
+    impl_->EndOwnReader();
     impl_->Forget();
     impl_->snapshot = false;
     impl_->Command("COMMIT");
@@ -170,6 +207,7 @@ void PgConnection::Commit()
 
 void PgConnection::Rollback()
 {
+    impl_->EndOwnReader();
     impl_->Forget();
     impl_->snapshot = false;
     impl_->Command("ROLLBACK");
@@ -182,6 +220,13 @@ void PgConnection::BeginSnapshot()
     if (!ownSnapshot_) return;
     try {
         impl_->Forget();
+        if (PgStatement* reading = impl_->ownReader) {
+            // A query reads in a transaction of its own (REPEATABLE READ): its snapshot is the run's.
+            impl_->ownReader = nullptr;
+            impl_->snapshot = true;
+            reading->TakeOverBySnapshot();
+            return;
+        }
         // A query opened before the snapshot whose rows still arrive (a report's main query, opened
         // before the print begins) runs again inside it from the row its reader stands on, read
         // forward through a cursor like the others, instead of being read whole into memory first.
@@ -210,6 +255,8 @@ void PgConnection::EndSnapshot()
 bool PgConnection::InTransaction() const
 {
     if (!impl_->conn) return false;
+    // A query's transaction of its own is none of the caller's.
+    if (impl_->ownReader || impl_->commitSent) return false;
     const PGTransactionStatusType status = PQtransactionStatus(impl_->conn);
     if (status == PQTRANS_ACTIVE) return impl_->runInTransaction;
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;

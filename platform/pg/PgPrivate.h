@@ -130,6 +130,8 @@ struct PgConnection::Impl {
     std::map<std::string, std::string> prepared; // text and kinds of its values -> server statement name
     int nextStatement = 0;                      // numbers the server statements
     PgStatement* streaming = nullptr;           // the statement whose rows are still arriving
+    PgStatement* ownReader = nullptr;           // a query read in a transaction the driver began for it
+    bool commitSent = false;                    // that transaction's COMMIT, sent and not yet read
     bool runInTransaction = false;              // that statement started inside a transaction
     int nextCursor = 0;                         // numbers the statements' cursors
     std::vector<int> freeCursors;               // numbers of statements that are gone, to use again
@@ -159,6 +161,11 @@ struct PgConnection::Impl {
     void FreeConnection();
     // Runs a command without rows and without parameters (SAVEPOINT, BEGIN ...); raises its error.
     void Command(const std::string& sql);
+    // Ends the transaction of ownReader (its rows all read, or let go): its COMMIT is sent, and read
+    // by the next use of the connection.
+    void EndOwnTransaction();
+    // Something else wants the connection outside ownReader's transaction: it reads its rest first.
+    void EndOwnReader();
     // The pending closes, taken, as commands ("CLOSE c; ") or as cursor names: none when no
     // transaction is open (its end closed the cursors).
     std::string TakePending();
@@ -197,6 +204,10 @@ public:
     // reader's next row.
     bool StopForSnapshot(std::int64_t& handed);
     void ResumeInSnapshot(std::int64_t handed);
+    // A query reading in a transaction of its own: a snapshot begun now takes it over.
+    void TakeOverBySnapshot();
+    // Reads every chunk still to come into the statement's own buffer.
+    void ReadRestOfCursor();
 
 private:
     friend class PgPrefetch;
@@ -228,7 +239,7 @@ private:
     // Sends the server statement `name` with the values bound now.
     void Send(const std::string& name);
     // Declares the statement's cursor over the text and reads its first chunk.
-    void OpenCursor();
+    void OpenCursor(bool ownTransaction);
     // A statement that is not a query, inside a transaction: its savepoint, the statement and the
     // release in one round trip (libpq's pipeline).
     void RunInSavepoint();

@@ -328,6 +328,8 @@ void PgStatement::Execute()
         if (query && impl_->snapshot && impl_->prefetch.Serve(*this)) return;
     }
     impl_->FreeConnection();
+    // A query reading in a transaction of its own reads the rest now: this one runs outside it.
+    impl_->EndOwnReader();
     if (!block_.empty()) {
         RunBlock();
         return;
@@ -337,10 +339,17 @@ void PgStatement::Execute()
     const bool inTransaction = PQtransactionStatus(conn) == PQTRANS_INTRANS;
     // Out of a transaction no cursor is left to close: the end of the last one closed them all.
     if (PQtransactionStatus(conn) == PQTRANS_IDLE) impl_->pendingCloses.clear();
-    // Inside a transaction a query reads through a cursor, a chunk of rows at a time, so that other
-    // statements run between its chunks and nothing is held whole.
+    // A query reads through a cursor, a chunk of rows at a time, so that other statements run
+    // between its chunks and nothing is held whole. Outside a transaction it reads in one of its own
+    // (REPEATABLE READ: one snapshot for all its chunks, as a single statement has), which ends with
+    // its rows, or which a snapshot begun while it is read takes over (a report's main query, opened
+    // before the print begins, is not run twice).
+    if (query && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+        OpenCursor(true);
+        return;
+    }
     if (inTransaction && query) {
-        OpenCursor();
+        OpenCursor(false);
         return;
     }
     // Anything but a query may change what the next query sees; the end of the transaction ends
@@ -369,12 +378,13 @@ void PgStatement::Execute()
     ReadResult();
 }
 
-void PgStatement::OpenCursor()
+void PgStatement::OpenCursor(bool ownTransaction)
 {
     PGconn* conn = impl_->conn;
-    // One round trip (libpq's pipeline): a savepoint, the closes still pending, the declaration
-    // (prepared with it the first time), the first chunk and the savepoint's release.
-    enum Step { Close, Savepoint, Prepare, Declare, Fetch, Release };
+    // One round trip (libpq's pipeline): the transaction of its own when it has one, a savepoint,
+    // the closes still pending, the declaration (prepared with it the first time), the first chunk
+    // and the savepoint's release.
+    enum Step { Begin, Close, Savepoint, Prepare, Declare, Fetch, Release };
     std::vector<Step> steps;
     std::vector<Oid> types;
     std::string key;
@@ -398,6 +408,10 @@ void PgStatement::OpenCursor()
     const std::vector<std::string> closes = impl_->TakePendingCursors(); // while the connection is idle
     pg::CountRoundTrip();
     bool sent = PQenterPipelineMode(conn);
+    if (ownTransaction) {
+        sent = sent && command("BEGIN ISOLATION LEVEL REPEATABLE READ");
+        steps.push_back(Begin);
+    }
     sent = sent && command("SAVEPOINT zorva_statement");
     steps.push_back(Savepoint);
     for (const std::string& c : closes) {
@@ -445,23 +459,44 @@ void PgStatement::OpenCursor()
     if (prepared) impl_->declared.emplace(key, name);
     if (error) {
         rows_.clear();
-        if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE) {
-            savepoint_ = true;
-            try {
+        try {
+            if (ownTransaction && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+                impl_->Command("ROLLBACK");
+            } else if (savepointSet && PQtransactionStatus(conn) != PQTRANS_IDLE) {
+                savepoint_ = true;
                 EndRun(true);
-            } catch (...) {
-                // The statement's own failure is the one to report.
             }
+        } catch (...) {
+            // The statement's own failure is the one to report.
         }
         std::rethrow_exception(error);
     }
     if (received == kChunkRows) {
         cursor_ = CursorName();
+        if (ownTransaction) impl_->ownReader = this;
         impl_->prefetch.SourceOpened(*this);
     } else {
         impl_->pendingCloses.push_back(CursorName());
+        if (ownTransaction) impl_->EndOwnTransaction(); // its rows are all here
         impl_->prefetch.Remember(*this);
         impl_->prefetch.SourceOpened(*this);
+    }
+}
+
+void PgStatement::TakeOverBySnapshot()
+{
+    // Its transaction is the snapshot's now: the query reads on in it, and the queries run with
+    // values of its rows may follow it.
+    impl_->prefetch.SourceOpened(*this);
+}
+
+void PgStatement::ReadRestOfCursor()
+{
+    while (!cursor_.empty() || chunkAhead_) {
+        if (chunkAhead_)
+            ReceiveChunk();
+        else
+            FetchChunk();
     }
 }
 
@@ -629,6 +664,7 @@ void PgStatement::EndChunk()
         aheadRows_ = 0;
         try {
             EndRun(true);
+            if (impl_->ownReader == this) impl_->EndOwnTransaction();
         } catch (...) {
             // The statement's own failure is the one to report.
         }
@@ -638,6 +674,7 @@ void PgStatement::EndChunk()
     if (received < kChunkRows) {
         impl_->pendingCloses.push_back(cursor_);
         cursor_.clear();
+        if (impl_->ownReader == this) impl_->EndOwnTransaction(); // its rows are all here
     }
     // The chunk's rows follow those its reader has not had yet.
     aheadRows_ = static_cast<size_t>(received);
@@ -755,8 +792,8 @@ bool PgStatement::Fetch(std::vector<Value>& row)
     // A query others follow asks for its next chunk now, and the server prepares it (and then its
     // followers' runs) while this one is read.
     if (source_ && !cursor_.empty() && !chunkAhead_ && aheadRows_ == 0) FetchAhead();
-    if (source_) {
-        // The rows its followers' values may come from.
+    if (source_ || impl_->ownReader == this) {
+        // The rows its followers' values may come from (once a snapshot takes it over, for the other).
         if (recent_.size() == 3) {
             recent_.push_back(std::move(recent_.front()));
             recent_.pop_front();
@@ -793,7 +830,7 @@ void PgStatement::ResumeInSnapshot(std::int64_t handed)
         columnTypes_.clear();
         ++run_;
         handed_ = handed;
-        OpenCursor();
+        OpenCursor(false);
         // The rows its reader already has are dropped from the first chunk (a row the snapshot no
         // longer holds is not there to drop); the last of them are the rows a follower's values come
         // from.
@@ -851,12 +888,14 @@ void PgStatement::Reset()
     }
     rows_.clear();
     aheadRows_ = 0;
+    recent_.clear();
     pendingError_ = nullptr;
     if (!cursor_.empty()) {
         // Closed with the next command the connection sends: no round trip of its own.
         impl_->pendingCloses.push_back(cursor_);
         cursor_.clear();
     }
+    if (impl_->ownReader == this) impl_->EndOwnTransaction();
     if (!running_) return;
     PGconn* conn = impl_->conn;
     if (!conn) {
