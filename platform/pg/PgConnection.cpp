@@ -221,21 +221,16 @@ void PgConnection::BeginSnapshot()
     try {
         impl_->Forget();
         if (PgStatement* reading = impl_->ownReader) {
-            // A query reads in a transaction of its own (REPEATABLE READ): its snapshot is the run's.
+            // A query opened before the snapshot (a report's main query, opened before the print
+            // begins) reads in a transaction of its own at REPEATABLE READ: that transaction is the
+            // snapshot, and the query reads on in it.
             impl_->ownReader = nullptr;
             impl_->snapshot = true;
             reading->TakeOverBySnapshot();
             return;
         }
-        // A query opened before the snapshot whose rows still arrive (a report's main query, opened
-        // before the print begins) runs again inside it from the row its reader stands on, read
-        // forward through a cursor like the others, instead of being read whole into memory first.
-        PgStatement* reading = impl_->streaming;
-        std::int64_t handed = 0;
-        if (reading && !reading->StopForSnapshot(handed)) reading = nullptr;
         impl_->Command("BEGIN ISOLATION LEVEL REPEATABLE READ");
         impl_->snapshot = true;
-        if (reading) reading->ResumeInSnapshot(handed);
     } catch (...) {
         snapshotDepth_ = 0;
         ownSnapshot_ = false;

@@ -15,16 +15,16 @@
 // bound values (integer as int8, float as numeric, date as timestamp, blob as bytea, text untyped so the
 // server reads it as whatever it is compared with); an empty text binds as NULL, as on Oracle.
 //
-// Rows are never held whole. Inside a transaction a query reads through a cursor of its own, 500
-// rows a round trip, so any number of queries interleave (a report reads its main query forward
-// while its per-row queries run). Outside one, rows arrive one at a time (libpq's single-row mode);
-// as the server runs one command at a time, a statement that needs the connection while another
-// still has rows to give makes that one read the rest of its rows first. A query left early is
-// closed without a round trip of its own (its CLOSE goes with the next command).
-//
-// A query opened outside a transaction whose rows still arrive when a snapshot begins (a report
-// opens its main query before its print starts) is run again inside the snapshot from the row its
-// reader stands on, so it too is read forward through a cursor and sees the snapshot's rows.
+// Rows are never held whole. A query reads through a cursor of its own, 500 rows a round trip, so
+// any number of queries interleave inside a transaction (a report reads its main query forward
+// while its per-row queries run). Outside a transaction a query reads in one of its own at
+// REPEATABLE READ (one view for all its chunks, as a single statement has), which its last rows
+// end (the COMMIT goes without waiting); another statement that needs the connection meanwhile
+// makes it read the rest of its rows first and runs outside it, and a snapshot begun meanwhile (a
+// report opens its main query before its print starts) takes it over, so that query runs once and
+// the snapshot sees what it saw. A query left early is closed without a round trip of its own (its
+// CLOSE goes with the next command). Statements that are not queries send their rows, if any, one
+// at a time (libpq's single-row mode).
 //
 // Inside a report's snapshot (BeginSnapshot, a transaction of our own), a query run again and again
 // with values read from the current row of a query read forward is run once for a whole chunk of

@@ -198,12 +198,6 @@ public:
 
     // Reads every row still to come into the statement's own buffer (the connection is wanted).
     void ReadRest();
-    // A query run outside any transaction whose rows still arrive, when a snapshot begins: stops
-    // the run (false when this is no such query) and gives the rows its reader has had; then runs
-    // it again inside the snapshot, through a cursor, from that row on. A failure is raised at the
-    // reader's next row.
-    bool StopForSnapshot(std::int64_t& handed);
-    void ResumeInSnapshot(std::int64_t handed);
     // A query reading in a transaction of its own: a snapshot begun now takes it over.
     void TakeOverBySnapshot();
     // Reads every chunk still to come into the statement's own buffer.
@@ -287,8 +281,6 @@ private:
     bool running_ = false;                // rows may still arrive from the server
     bool savepoint_ = false;              // the run is inside a savepoint of its own
     std::int64_t rowsAffected_ = 0;
-    std::int64_t handed_ = 0;                    // rows handed to the reader in this run
-    std::vector<std::vector<Value>> handedRows_; // the first of them, outside a transaction
     std::uint64_t run_ = 0;                      // counts the runs (a follower's source is one run)
     bool source_ = false;                        // this run is a reading query others may follow
     std::deque<std::vector<Value>> recent_;      // a source's last rows handed out, newest last

@@ -17,9 +17,6 @@ namespace {
 // Rows a Reset reads and drops before it asks the server to stop sending: a short rest is cheaper
 // to read than a cancel request, which opens a connection of its own.
 constexpr int kRowsBeforeCancel = 200;
-// Rows a query run outside a transaction keeps of those it handed out, to be run again inside a
-// snapshot that begins while it is read (PgStatement::StopForSnapshot).
-constexpr std::int64_t kRowsKeptForSnapshot = 16;
 // Rows a cursor's fetch brings at once.
 constexpr int kChunkRows = 500;
 
@@ -486,8 +483,10 @@ void PgStatement::OpenCursor(bool ownTransaction)
 void PgStatement::TakeOverBySnapshot()
 {
     // Its transaction is the snapshot's now: the query reads on in it, and the queries run with
-    // values of its rows may follow it.
+    // values of its rows (the row its reader stands on first) may follow it.
+    std::deque<std::vector<Value>> had = std::move(recent_);
     impl_->prefetch.SourceOpened(*this);
+    if (source_) recent_ = std::move(had);
 }
 
 void PgStatement::ReadRestOfCursor()
@@ -802,56 +801,9 @@ bool PgStatement::Fetch(std::vector<Value>& row)
             recent_.push_back(rows_.front());
         }
     }
-    // A query outside any transaction keeps its first rows, in case a snapshot begins under it.
-    if (running_ && handed_ < kRowsKeptForSnapshot) handedRows_.push_back(rows_.front());
     row = std::move(rows_.front());
     rows_.pop_front();
-    ++handed_;
     return true;
-}
-
-bool PgStatement::StopForSnapshot(std::int64_t& handed)
-{
-    if (!running_ || !(verb_ == "SELECT" || verb_ == "WITH" || verb_ == "VALUES")) return false;
-    // Only a reader that has had a few rows, each kept: the run again may give rows of equal sort
-    // keys in another order, so the rows dropped are those the reader had, not as many rows.
-    if (handed_ > kRowsKeptForSnapshot) return false;
-    handed = handed_;
-    Reset();
-    return true;
-}
-
-void PgStatement::ResumeInSnapshot(std::int64_t handed)
-{
-    std::vector<std::vector<Value>> had = std::move(handedRows_);
-    handedRows_.clear();
-    try {
-        columns_.clear();
-        columnTypes_.clear();
-        ++run_;
-        handed_ = handed;
-        OpenCursor(false);
-        // The rows its reader already has are dropped from the first chunk (a row the snapshot no
-        // longer holds is not there to drop); the last of them are the rows a follower's values come
-        // from.
-        for (auto it = rows_.begin(); it != rows_.end() && !had.empty();) {
-            const auto same = std::find(had.begin(), had.end(), *it);
-            if (same == had.end()) {
-                ++it;
-                continue;
-            }
-            had.erase(same);
-            if (source_) {
-                recent_.push_back(*it);
-                if (recent_.size() > 3) recent_.pop_front();
-            }
-            it = rows_.erase(it);
-        }
-    } catch (...) {
-        // Raised where the reader asks for its next row.
-        rows_.clear();
-        pendingError_ = std::current_exception();
-    }
 }
 
 void PgStatement::ReadRest()

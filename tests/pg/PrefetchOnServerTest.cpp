@@ -170,9 +170,9 @@ TEST_F(PrefetchOnServer, AQueryOpenedBeforeTheSnapshotReadsOnInsideItFromWhereIt
     EXPECT_EQ(differ, 0u);
 }
 
-// Run again inside the snapshot, the query drops the rows its reader had, not as many rows: a row
-// gone meanwhile (or rows of equal sort keys coming in another order) loses nothing.
-TEST_F(PrefetchOnServer, TheRowsAQueryOpenedBeforeTheSnapshotHadAreDroppedNotAsManyRows)
+// The snapshot is the one the query was opened in: a row deleted meanwhile is still there for the
+// rest of its rows, which come as they were, none lost and none twice.
+TEST_F(PrefetchOnServer, AQueryOpenedBeforeTheSnapshotGivesTheRestOfItsOwnRows)
 {
     alone->RunScript(
         "CREATE TABLE zorva_prefetch_t (k int); INSERT INTO zorva_prefetch_t SELECT generate_series(1, 5)");
@@ -276,6 +276,69 @@ TEST_F(PrefetchOnServer, AStatementInATransactionIsOneRoundTripAndAFailedOneIsUn
     EXPECT_EQ(kept.rows[0][1].AsFloat(), 11);
     EXPECT_EQ(kept.rows[1][1].AsFloat(), 11);
     EXPECT_NE(kept.rows[2][1].AsFloat(), 1);
+}
+
+// Opened outside a transaction, a query reads in one of its own: what the server saw when it was
+// opened is what a snapshot begun while it is read sees, rows its per-row queries read included.
+TEST_F(PrefetchOnServer, ASnapshotBegunWhileAQueryIsReadSeesWhatTheQuerySaw)
+{
+    auto custo = reader->Prepare(test::kQNotaEntradaCusto);
+    const Outcome before = RunOnce(*custo, {{"NOTA", Value(1.0)}});
+    auto main = reader->PrepareNative(kReader);
+    const std::uint64_t trips = PgRoundTrips();
+    main->Execute();
+    std::vector<Value> row;
+    ASSERT_TRUE(main->Fetch(row));
+    EXPECT_FALSE(reader->InTransaction()); // the query's own transaction is none of the caller's
+    alone->Prepare("INSERT INTO ZORVA_MAT.NOTA_ENTRADA_CUSTO VALUES (1, 700, 500, 5)")->Execute();
+    reader->BeginSnapshot();
+    size_t rows = 1, differ = 0;
+    while (main->Fetch(row)) {
+        ++rows;
+        if (row.at(0) == Value(std::int64_t{1})) differ += RunOnce(*custo, {{"NOTA", row.at(0)}}) == before ? 0 : 1;
+    }
+    reader->EndSnapshot();
+    EXPECT_EQ(rows, 1350u);
+    EXPECT_EQ(differ, 0u) << "a run inside the snapshot saw a row written after the query was opened";
+    EXPECT_LT(PgRoundTrips() - trips, 40u); // the query ran once, its runs fetched ahead
+    // Out of the snapshot, the row is there.
+    EXPECT_EQ(RunOnce(*custo, {{"NOTA", Value(1.0)}}).rows.size(), before.rows.size() + 1);
+}
+
+// Read to its end, a query leaves no transaction open on the server; read in part, it yields to a
+// statement of the same connection, which runs outside it (a write is committed at once), and still
+// gives every row.
+TEST_F(PrefetchOnServer, AQueryReadOutsideATransactionLeavesNoneOpenAndYieldsToTheNextStatement)
+{
+    const Outcome pid = RunOnce(*reader->PrepareNative("SELECT pg_backend_pid()"), {});
+    ASSERT_EQ(pid.rows.size(), 1u);
+    auto state = alone->PrepareNative("SELECT state FROM pg_stat_activity WHERE pid = " +
+                                      std::to_string(pid.rows[0][0].AsInteger()));
+    auto main = reader->PrepareNative(kReader);
+    main->Execute();
+    std::vector<Value> row;
+    size_t rows = 0;
+    while (main->Fetch(row))
+        ++rows;
+    EXPECT_EQ(rows, 1350u);
+    EXPECT_EQ(RunOnce(*state, {}).rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
+
+    auto count = alone->Prepare("SELECT COUNT(*) FROM ZORVA_MAT.NOTA_ENTRADA_CUSTO");
+    const Outcome before = RunOnce(*count, {});
+    ASSERT_EQ(before.rows.size(), 1u);
+    main->Execute();
+    ASSERT_TRUE(main->Fetch(row));
+    EXPECT_EQ(RunOnce(*state, {}).rows, (std::vector<std::vector<Value>>{{Value("idle in transaction")}}));
+    reader->Prepare("INSERT INTO ZORVA_MAT.NOTA_ENTRADA_CUSTO VALUES (2, 700, 500, 5)")->Execute();
+    EXPECT_FALSE(reader->InTransaction());
+    const Outcome after = RunOnce(*count, {});
+    ASSERT_EQ(after.rows.size(), 1u) << after.error;
+    EXPECT_EQ(after.rows[0][0].AsInteger(), before.rows[0][0].AsInteger() + 1); // committed at once
+    rows = 1;
+    while (main->Fetch(row))
+        ++rows;
+    EXPECT_EQ(rows, 1350u);
+    EXPECT_EQ(RunOnce(*state, {}).rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
 }
 
 } // namespace
