@@ -48,12 +48,7 @@ void PgConnection::Impl::EndOwnTransaction()
 void PgConnection::Impl::EndOwnReader()
 {
     if (!ownReader) return;
-    PgStatement* reader = ownReader;
-    try {
-        reader->ReadRestOfCursor(); // ends the transaction with its last chunk
-    } catch (...) {
-        // Raised where its reader asks for its next row.
-    }
+    ownReader->ReadRestOfCursor(); // ends the transaction with its last chunk (or its failure)
     if (ownReader) EndOwnTransaction();
     FreeConnection();
 }

@@ -200,7 +200,8 @@ public:
     void ReadRest();
     // A query reading in a transaction of its own: a snapshot begun now takes it over.
     void TakeOverBySnapshot();
-    // Reads every chunk still to come into the statement's own buffer.
+    // Reads every chunk still to come into the statement's own buffer; a failure is raised at the
+    // reader's next row.
     void ReadRestOfCursor();
 
 private:

@@ -491,11 +491,16 @@ void PgStatement::TakeOverBySnapshot()
 
 void PgStatement::ReadRestOfCursor()
 {
-    while (!cursor_.empty() || chunkAhead_) {
-        if (chunkAhead_)
-            ReceiveChunk();
-        else
-            FetchChunk();
+    try {
+        while (!cursor_.empty() || chunkAhead_) {
+            if (chunkAhead_)
+                ReceiveChunk();
+            else
+                FetchChunk();
+        }
+    } catch (...) {
+        // Raised where its reader asks for its next row.
+        pendingError_ = std::current_exception();
     }
 }
 

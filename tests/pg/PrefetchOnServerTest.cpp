@@ -312,8 +312,17 @@ TEST_F(PrefetchOnServer, AQueryReadOutsideATransactionLeavesNoneOpenAndYieldsToT
 {
     const Outcome pid = RunOnce(*reader->PrepareNative("SELECT pg_backend_pid()"), {});
     ASSERT_EQ(pid.rows.size(), 1u);
-    auto state = alone->PrepareNative("SELECT state FROM pg_stat_activity WHERE pid = " +
+    auto query = alone->PrepareNative("SELECT state FROM pg_stat_activity WHERE pid = " +
                                       std::to_string(pid.rows[0][0].AsInteger()));
+    // The reader's session once the COMMIT it sends without waiting has run.
+    auto state = [&] {
+        Outcome o = RunOnce(*query, {});
+        for (int i = 0; i < 200 && o.rows == std::vector<std::vector<Value>>{{Value("active")}}; ++i) {
+            usleep(10000);
+            o = RunOnce(*query, {});
+        }
+        return o;
+    };
     auto main = reader->PrepareNative(kReader);
     main->Execute();
     std::vector<Value> row;
@@ -321,14 +330,14 @@ TEST_F(PrefetchOnServer, AQueryReadOutsideATransactionLeavesNoneOpenAndYieldsToT
     while (main->Fetch(row))
         ++rows;
     EXPECT_EQ(rows, 1350u);
-    EXPECT_EQ(RunOnce(*state, {}).rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
+    EXPECT_EQ(state().rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
 
     auto count = alone->Prepare("SELECT COUNT(*) FROM ZORVA_MAT.NOTA_ENTRADA_CUSTO");
     const Outcome before = RunOnce(*count, {});
     ASSERT_EQ(before.rows.size(), 1u);
     main->Execute();
     ASSERT_TRUE(main->Fetch(row));
-    EXPECT_EQ(RunOnce(*state, {}).rows, (std::vector<std::vector<Value>>{{Value("idle in transaction")}}));
+    EXPECT_EQ(state().rows, (std::vector<std::vector<Value>>{{Value("idle in transaction")}}));
     reader->Prepare("INSERT INTO ZORVA_MAT.NOTA_ENTRADA_CUSTO VALUES (2, 700, 500, 5)")->Execute();
     EXPECT_FALSE(reader->InTransaction());
     const Outcome after = RunOnce(*count, {});
@@ -338,7 +347,25 @@ TEST_F(PrefetchOnServer, AQueryReadOutsideATransactionLeavesNoneOpenAndYieldsToT
     while (main->Fetch(row))
         ++rows;
     EXPECT_EQ(rows, 1350u);
-    EXPECT_EQ(RunOnce(*state, {}).rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
+    EXPECT_EQ(state().rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
+
+    // A failure met while it reads its rest for the next statement reaches its reader, never a
+    // silent end: the 700th row divides by zero.
+    auto failing = reader->PrepareNative("SELECT 1 / (g - 700) FROM generate_series(1, 1000) g");
+    failing->Execute();
+    ASSERT_TRUE(failing->Fetch(row));
+    EXPECT_EQ(RunOnce(*count, {}).error, "");
+    reader->Prepare("INSERT INTO ZORVA_MAT.NOTA_ENTRADA_CUSTO VALUES (2, 701, 500, 5)")->Execute();
+    std::string error;
+    try {
+        while (failing->Fetch(row)) {
+        }
+    } catch (const EDatabaseError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("ORA-01476"), std::string::npos) << error;
+    EXPECT_EQ(RunOnce(*count, {}).rows.at(0).at(0).AsInteger(), before.rows[0][0].AsInteger() + 2);
+    EXPECT_FALSE(reader->InTransaction());
 }
 
 } // namespace
