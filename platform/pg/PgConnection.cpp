@@ -26,7 +26,7 @@ void PgConnection::Impl::FreeConnection()
     if (commitSent) {
         commitSent = false;
         runInTransaction = false;
-        // A read-only transaction's end: a failure here is the connection's, which the next
+        // The end of a query's own transaction: a failure here is the connection's, which the next
         // statement meets.
         while (PGresult* result = PQgetResult(conn))
             PQclear(result);
