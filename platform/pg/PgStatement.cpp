@@ -483,10 +483,8 @@ void PgStatement::OpenCursor(bool ownTransaction)
 void PgStatement::TakeOverBySnapshot()
 {
     // Its transaction is the snapshot's now: the query reads on in it, and the queries run with
-    // values of its rows (the row its reader stands on first) may follow it.
-    std::deque<std::vector<Value>> had = std::move(recent_);
+    // values of its rows may follow it (learnt from the rows it hands out from now on).
     impl_->prefetch.SourceOpened(*this);
-    if (source_) recent_ = std::move(had);
 }
 
 void PgStatement::ReadRestOfCursor()
@@ -796,8 +794,8 @@ bool PgStatement::Fetch(std::vector<Value>& row)
     // A query others follow asks for its next chunk now, and the server prepares it (and then its
     // followers' runs) while this one is read.
     if (source_ && !cursor_.empty() && !chunkAhead_ && aheadRows_ == 0) FetchAhead();
-    if (source_ || impl_->ownReader == this) {
-        // The rows its followers' values may come from (once a snapshot takes it over, for the other).
+    if (source_) {
+        // The rows its followers' values may come from.
         if (recent_.size() == 3) {
             recent_.push_back(std::move(recent_.front()));
             recent_.pop_front();
@@ -845,7 +843,6 @@ void PgStatement::Reset()
     }
     rows_.clear();
     aheadRows_ = 0;
-    recent_.clear();
     pendingError_ = nullptr;
     if (!cursor_.empty()) {
         // Closed with the next command the connection sends: no round trip of its own.
