@@ -295,7 +295,8 @@ TEST_F(PrefetchOnServer, ASnapshotBegunWhileAQueryIsReadSeesWhatTheQuerySaw)
     size_t rows = 1, differ = 0;
     while (main->Fetch(row)) {
         ++rows;
-        if (row.at(0) == Value(std::int64_t{1})) differ += RunOnce(*custo, {{"NOTA", row.at(0)}}) == before ? 0 : 1;
+        if (row.at(0) == Value(std::int64_t{1}))
+            differ += RunOnce(*custo, {{"NOTA", row.at(0)}}) == before ? 0 : 1;
     }
     reader->EndSnapshot();
     EXPECT_EQ(rows, 1350u);
@@ -314,10 +315,13 @@ TEST_F(PrefetchOnServer, AQueryReadOutsideATransactionLeavesNoneOpenAndYieldsToT
     ASSERT_EQ(pid.rows.size(), 1u);
     auto query = alone->PrepareNative("SELECT state FROM pg_stat_activity WHERE pid = " +
                                       std::to_string(pid.rows[0][0].AsInteger()));
-    // The reader's session once the COMMIT it sends without waiting has run.
-    auto state = [&] {
+    // The reader's session as it settles: the COMMIT it sends without waiting may not have reached
+    // the server yet (the session still idle in its transaction) or be running (active). Asked
+    // again for up to two seconds until it is in the state expected.
+    auto state = [&](const char* expected) {
+        const std::vector<std::vector<Value>> wanted{{Value(expected)}};
         Outcome o = RunOnce(*query, {});
-        for (int i = 0; i < 200 && o.rows == std::vector<std::vector<Value>>{{Value("active")}}; ++i) {
+        for (int i = 0; i < 200 && o.rows != wanted; ++i) {
             usleep(10000);
             o = RunOnce(*query, {});
         }
@@ -330,14 +334,15 @@ TEST_F(PrefetchOnServer, AQueryReadOutsideATransactionLeavesNoneOpenAndYieldsToT
     while (main->Fetch(row))
         ++rows;
     EXPECT_EQ(rows, 1350u);
-    EXPECT_EQ(state().rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
+    EXPECT_EQ(state("idle").rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
 
     auto count = alone->Prepare("SELECT COUNT(*) FROM ZORVA_MAT.NOTA_ENTRADA_CUSTO");
     const Outcome before = RunOnce(*count, {});
     ASSERT_EQ(before.rows.size(), 1u);
     main->Execute();
     ASSERT_TRUE(main->Fetch(row));
-    EXPECT_EQ(state().rows, (std::vector<std::vector<Value>>{{Value("idle in transaction")}}));
+    EXPECT_EQ(state("idle in transaction").rows,
+              (std::vector<std::vector<Value>>{{Value("idle in transaction")}}));
     reader->Prepare("INSERT INTO ZORVA_MAT.NOTA_ENTRADA_CUSTO VALUES (2, 700, 500, 5)")->Execute();
     EXPECT_FALSE(reader->InTransaction());
     const Outcome after = RunOnce(*count, {});
@@ -347,7 +352,7 @@ TEST_F(PrefetchOnServer, AQueryReadOutsideATransactionLeavesNoneOpenAndYieldsToT
     while (main->Fetch(row))
         ++rows;
     EXPECT_EQ(rows, 1350u);
-    EXPECT_EQ(state().rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
+    EXPECT_EQ(state("idle").rows, (std::vector<std::vector<Value>>{{Value("idle")}}));
 
     // A failure met while it reads its rest for the next statement reaches its reader, never a
     // silent end: the 700th row divides by zero.
